@@ -1,0 +1,37 @@
+// Checking the studio's signature of a file before the wizard extracts or
+// loads it, with Windows' own cryptography (CNG).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The studio's public keys this wizard trusts, as the build gives them
+// (hex keys separated by ","). Empty: an unsigned build, which checks
+// nothing. A malformed text trusts nothing.
+extern std::string_view TrustedPackageKeys;
+
+enum class SignatureForm {
+  kPackageLine,  // the last line of a package's information block
+  kTrailer,      // appended to any other file
+};
+
+bool SignedBuild();
+
+// True in an unsigned build, or when `path` carries a valid signature of
+// one of the trusted keys. A file that passes stays open against writing
+// and deletion (see ReleaseSignedFile), so what was checked is what the
+// wizard goes on to read.
+bool CheckFileSignature(const std::string& path, SignatureForm form);
+
+// True when `path` passed CheckFileSignature and is still held.
+bool SignedFileHeld(const std::string& path);
+
+// Lets the file go, e.g. before a fresh download replaces it.
+void ReleaseSignedFile(const std::string& path);
+
+// The box for a file that failed its check, owned by the wizard.
+void ShowSignatureFailureBox(const std::string& fileName);
+
+}  // namespace orvane
