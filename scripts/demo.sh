@@ -19,6 +19,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh" >/dev/null
+# The site's three hosts on a loopback of the demo's own; a display of
+# yours reached over the network (host:N) stays reachable only from the
+# machine's own network, so the demo then runs there.
+. "$root/scripts/private-network.sh"
+if [ -n "${DISPLAY:-}" ] && [ "${ORVANE_DEMO_AUTO:-0}" != 1 ] && [ "${DISPLAY#:}" = "$DISPLAY" ]; then
+  ORVANE_PRIVATE_NETWORK=off
+fi
+private_network_enter "$@"
 
 . "$root/scripts/wine-session.sh"
 # The 32-bit build, or the 64-bit one where this kernel cannot start

@@ -6,6 +6,10 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh" || exit 1
+# Every server of the run (the network tests, the studio's site of the end
+# to end scripts) on a loopback no other run shares.
+. "$root/scripts/private-network.sh"
+private_network_enter "$@"
 
 jobs=$(nproc)
 failed=()

@@ -5,6 +5,9 @@
 # that build, so a build configured with other loopback hosts is served on
 # its own addresses.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The studio's hosts on a loopback of this script's own (root).
+. "$root/scripts/private-network.sh"
+private_network_enter "$@"
 . "$root/scripts/wine-session.sh"
 preset=$(wine_runnable_preset)
 build=${ORVANE_E2E_BUILD:-$root/build/$preset}
