@@ -71,8 +71,13 @@ function(orvane_make_libraries)
     get_property(win GLOBAL PROPERTY ORVANE_WIN_SOURCES)
     add_library(orvane_win STATIC ${win} ${PROJECT_SOURCE_DIR}/src/base/win/handles.h)
     set_target_properties(orvane_win PROPERTIES LINKER_LANGUAGE CXX)
+    # Only libraries Windows protects (KnownDLLs; comctl32 through the
+    # manifest) are imported: a library of any other system name saved
+    # beside the elevated wizard would be loaded from there first. GDI+,
+    # WinINet, winmm, psapi and CNG are found at run time in the system
+    # folder (base/win/system_library.h).
     target_link_libraries(orvane_win PUBLIC orvane_core
-      comctl32 gdiplus msimg32 shell32 ole32 oleaut32 uuid ws2_32 wininet winmm psapi shlwapi bcrypt)
+      comctl32 gdi32 shell32 ole32 oleaut32 uuid ws2_32 shlwapi)
   endif()
 endfunction()
 

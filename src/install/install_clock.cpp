@@ -1,13 +1,13 @@
 #include "install/install_clock.h"
 
 #include <windows.h>
-// after windows.h, which it needs
-#include <mmsystem.h>
+
+#include "base/win/millisecond_clock.h"
 
 namespace orvane {
 
 uint32_t SystemTicks() {
-  return timeGetTime();
+  return MillisecondClock();
 }
 
 TickSource InstallTicks = &SystemTicks;

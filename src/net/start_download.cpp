@@ -1,9 +1,10 @@
 #include "net/start_download.h"
 
-#include <mmsystem.h>
 #include <wininet.h>
 
 #include "base/win/handles.h"
+#include "base/win/millisecond_clock.h"
+#include "base/win/system_library.h"
 #include "net/http_worker.h"
 #include "net/network_state.h"
 #include "net/socket_seam.h"
@@ -17,13 +18,17 @@ namespace {
 constexpr const char* kNoNetworkText = "无法连接到网络！！！\r\n可能你的电脑没上网";
 constexpr const char* kErrorCaption = "出错";
 
+// Without WinINet the question has no answer: the machine counts as
+// offline, as when the call fails.
 bool SystemSaysConnected() {
+  static const auto connected = SystemEntry<decltype(&::InternetGetConnectedState)>(
+      "wininet.dll", "InternetGetConnectedState");
   DWORD flags = 0;
-  return ::InternetGetConnectedState(&flags, 0) != FALSE;
+  return connected && connected(&flags, 0) != FALSE;
 }
 
 uint32_t TimerMs() {
-  return ::timeGetTime();
+  return MillisecondClock();
 }
 
 void PostProgress(uint32_t position, int32_t announcedLength) {

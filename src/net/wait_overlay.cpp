@@ -1,12 +1,11 @@
 #include "net/wait_overlay.h"
 
-#include <mmsystem.h>
-
 #include <optional>
 #include <string>
 
 #include "base/number.h"
 #include "base/win/handles.h"
+#include "base/win/millisecond_clock.h"
 #include "net/wait_panel_rules.h"
 #include "startup/process_values.h"
 #include "wizard/wizard_window.h"
@@ -104,7 +103,7 @@ class PanelSurface {
 }  // namespace
 
 void WaitOverlay(HWND window, HANDLE thread) {
-  const DWORD start = ::timeGetTime();
+  const DWORD start = MillisecondClock();
   std::optional<PanelSurface> surface;
   if (window && ::IsWindow(window)) {
     RECT client{};
@@ -121,7 +120,7 @@ void WaitOverlay(HWND window, HANDLE thread) {
     for (int i = 0; i < kWaitDotCount; ++i) surface->DrawDot(dots.angles[i], kWaitDotColours[i]);
     surface->DrawHaloText("联网中", 23);
     surface->DrawHaloText("请稍等哦", 49);
-    surface->DrawHaloText(WaitTimeText(::timeGetTime() - start), 73);
+    surface->DrawHaloText(WaitTimeText(MillisecondClock() - start), 73);
     surface->CopyToWindow();
   }
   surface.reset();

@@ -11,6 +11,8 @@
 
 namespace orvane {
 
+struct CngFunctions;
+
 using Sha256Digest = std::array<uint8_t, 32>;
 
 class CngSha256 {
@@ -26,6 +28,7 @@ class CngSha256 {
   std::optional<Sha256Digest> Finish();
 
  private:
+  const CngFunctions* cng_ = nullptr;
   void* algorithm_ = nullptr;  // BCRYPT_ALG_HANDLE
   void* hash_ = nullptr;       // BCRYPT_HASH_HANDLE
   std::vector<uint8_t> object_;

@@ -1,12 +1,11 @@
 #include "qqgame/process_image_path.h"
 
 #include <windows.h>
-// psapi after windows.h.
-#include <psapi.h>
 
 #include <vector>
 
 #include "base/win/handles.h"
+#include "base/win/system_library.h"
 #include "qqgame/image_path_records.h"
 
 namespace orvane {
@@ -16,10 +15,25 @@ namespace {
 // to two bytes in a multi-byte code page).
 constexpr DWORD kLongestPathBytes = 65536;
 
+using ModuleFileNameCall = DWORD(WINAPI*)(HANDLE process, HMODULE module, LPSTR name, DWORD size);
+
+// Kernel32 has the call since Windows 7; before, only psapi.dll, which is
+// then taken from the system folder.
+ModuleFileNameCall ModuleFileNameEx() {
+  static const ModuleFileNameCall call = [] {
+    const auto own = reinterpret_cast<ModuleFileNameCall>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "K32GetModuleFileNameExA")));
+    return own ? own : SystemEntry<ModuleFileNameCall>("psapi.dll", "GetModuleFileNameExA");
+  }();
+  return call;
+}
+
 std::string MainModulePath(HANDLE process) {
+  const ModuleFileNameCall moduleFileName = ModuleFileNameEx();
+  if (!moduleFileName) return {};
   for (DWORD size = MAX_PATH; size <= kLongestPathBytes; size *= 2) {
     std::vector<char> buffer(size, '\0');
-    const DWORD written = GetModuleFileNameExA(process, nullptr, buffer.data(), size);
+    const DWORD written = moduleFileName(process, nullptr, buffer.data(), size);
     if (written == 0) return {};
     // A full buffer may hold a cut path: try again with a larger one.
     if (written < size - 1) return std::string(buffer.data(), written);

@@ -3,13 +3,13 @@
 #include <windows.h>
 // After windows.h.
 #include <commctrl.h>
-#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/win/millisecond_clock.h"
 #include "install/folder_copy.h"
 #include "install/running_programs.h"
 #include "install/work_folder.h"
@@ -101,7 +101,7 @@ class WizardUpdaterWait : public UpdaterWaitHost {
     if (IsWindow(ProgressBar)) SendMessageA(ProgressBar, PBM_SETPOS, position, 0);
   }
   void Pump(uint32_t milliseconds) override { WaitPumping(static_cast<int>(milliseconds)); }
-  uint32_t NowMs() override { return timeGetTime(); }
+  uint32_t NowMs() override { return MillisecondClock(); }
   bool WizardOpen() override { return IsWindow(WizardHandle) != FALSE; }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "base/path.h"
 #include "base/win/gdiplus_flat.h"
+#include "base/win/system_library.h"
 #include "build_constants.h"
 #include "startup/feed_check.h"
 #include "startup/process_values.h"
@@ -35,14 +36,10 @@ void ChooseRichEditClass() {
       {"RICHED32.DLL", "RichEdit"},
   };
   RichEditClass.clear();
-  // From the system folder only: the program's own folder holds whatever
-  // was downloaded beside it, and the wizard runs elevated.
-  char system[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
   for (const Candidate& c : kCandidates) {
-    // Never freed: the class stays registered for the life of the process.
-    if (LoadLibraryA((std::string(system) + "\\" + c.library).c_str())) {
+    // From the system folder only, and never freed: the class stays
+    // registered for the life of the process.
+    if (LoadSystemLibrary(c.library)) {
       RichEditClass = c.className;
       return;
     }
@@ -88,12 +85,13 @@ LONG_PTR RunStartSequence(HINSTANCE instance, HINSTANCE /*previous*/,
   // Its result is not checked: without GDI+ the banners stay empty.
   ULONG_PTR gdiplusToken = 0;
   const GdiplusStartupInputFlat input{1, nullptr, FALSE, FALSE};
-  GdiplusStartup(&gdiplusToken, &input, nullptr);
+  const GdiplusFunctions* gdiplus = Gdiplus();
+  if (gdiplus) gdiplus->startup(&gdiplusToken, &input, nullptr);
 
   // Ending before the wizard, the process goes away with GDI+ still up.
   if (RunStartupDecision() != 0) return FormResult;
   CreateWizard(nullptr, -1, 0);
-  GdiplusShutdown(gdiplusToken);
+  if (gdiplus) gdiplus->shutdown(gdiplusToken);
   return FormResult;
 }
 

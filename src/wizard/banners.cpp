@@ -44,7 +44,7 @@ class GdiplusImage {
   GdiplusImage(const GdiplusImage&) = delete;
   GdiplusImage& operator=(const GdiplusImage&) = delete;
   ~GdiplusImage() {
-    if (image_) GdipDisposeImage(image_);
+    if (image_) Gdiplus()->disposeImage(image_);
   }
   void** out() { return &image_; }
   void* get() const { return image_; }
@@ -92,12 +92,15 @@ Canvas DecodeBannerResource(HMODULE module, const char* name) {
   StreamRef stream;  // does not own the block
   if (FAILED(CreateStreamOnHGlobal(block.get(), FALSE, stream.out()))) return {};
 
+  // A session exists only where GDI+ and its entries were found.
   GdiplusSession gdiplus;
   if (!gdiplus) return {};
   GdiplusImage image;
-  if (GdipCreateBitmapFromStream(stream.get(), image.out()) != kGdiplusOk) return {};
+  if (Gdiplus()->createBitmapFromStream(stream.get(), image.out()) != kGdiplusOk) return {};
   HBITMAP decoded = nullptr;
-  if (GdipCreateHBITMAPFromBitmap(image.get(), &decoded, 0) != kGdiplusOk || !decoded) return {};
+  if (Gdiplus()->createHbitmapFromBitmap(image.get(), &decoded, 0) != kGdiplusOk || !decoded) {
+    return {};
+  }
   UniqueGdiObject bitmap(decoded);
   return CanvasFromBitmap(decoded);
 }

@@ -87,8 +87,10 @@ void LineUnits(HDC dc, int fromX, int toX, int y, int systemColour) {
 
 void CopyBanner(HDC dc, const Canvas& banner, int widthUnits, int heightUnits) {
   if (!banner) return;
-  TransparentBlt(dc, 0, 0, Sx(widthUnits), Sy(heightUnits), banner.dc(), 0, 0, banner.width(),
-                 banner.height(), ToColorref(kBannerKeyColour));
+  // GDI's own transfer, which msimg32's TransparentBlt only passes on to:
+  // no library outside the ones Windows protects.
+  GdiTransparentBlt(dc, 0, 0, Sx(widthUnits), Sy(heightUnits), banner.dc(), 0, 0, banner.width(),
+                    banner.height(), ToColorref(kBannerKeyColour));
 }
 
 void DrawSideBannerFrame(HDC dc) {

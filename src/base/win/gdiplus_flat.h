@@ -1,5 +1,6 @@
-// The few entries of the GDI+ flat API this program uses (linked from
-// gdiplus), and GDI+ started for one scope.
+// The few entries of the GDI+ flat API this program uses, and GDI+ started
+// for one scope. The wizard finds them at run time in the system folder's
+// gdiplus.dll (see Gdiplus()); test programs may link them directly.
 #pragma once
 
 #include <windows.h>
@@ -29,18 +30,30 @@ namespace orvane {
 
 inline constexpr int kGdiplusOk = 0;
 
+struct GdiplusFunctions {
+  decltype(&GdiplusStartup) startup;
+  decltype(&GdiplusShutdown) shutdown;
+  decltype(&GdipCreateBitmapFromStream) createBitmapFromStream;
+  decltype(&GdipCreateHBITMAPFromBitmap) createHbitmapFromBitmap;
+  decltype(&GdipDisposeImage) disposeImage;
+};
+
+// GDI+ from the system folder; null when it or one of its entries is
+// missing, which leaves every picture empty, as a failed start-up does.
+const GdiplusFunctions* Gdiplus();
+
 // GDI+ version 1, no debug callback, its background thread and external
 // codecs allowed; shut down with the scope. Start-ups nest.
 class GdiplusSession {
  public:
   GdiplusSession() {
     const GdiplusStartupInputFlat input{1, nullptr, FALSE, FALSE};
-    ok_ = GdiplusStartup(&token_, &input, nullptr) == kGdiplusOk;
+    ok_ = Gdiplus() && Gdiplus()->startup(&token_, &input, nullptr) == kGdiplusOk;
   }
   GdiplusSession(const GdiplusSession&) = delete;
   GdiplusSession& operator=(const GdiplusSession&) = delete;
   ~GdiplusSession() {
-    if (ok_) GdiplusShutdown(token_);
+    if (ok_) Gdiplus()->shutdown(token_);
   }
   explicit operator bool() const { return ok_; }
 

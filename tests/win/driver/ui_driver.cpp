@@ -300,13 +300,17 @@ bool SaveScreenshot(HWND window, const std::string& pngPath) {
   if (!bitmap || !bits) return false;
   memcpy(bits, capture.pixels.data(), capture.pixels.size() * sizeof(uint32_t));
 
+  // The driver links GDI+ itself: it stands outside the wizard's rules.
   bool ok = false;
-  if (GdiplusSession gdiplus; gdiplus) {
+  const GdiplusStartupInputFlat input{1, nullptr, FALSE, FALSE};
+  ULONG_PTR token = 0;
+  if (GdiplusStartup(&token, &input, nullptr) == kGdiplusOk) {
     void* image = nullptr;
     if (GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) == kGdiplusOk) {
       ok = GdipSaveImageToFile(image, Widen(pngPath).c_str(), &kPngEncoder, nullptr) == kGdiplusOk;
       GdipDisposeImage(image);
     }
+    GdiplusShutdown(token);
   }
   DeleteObject(bitmap);
   return ok;
