@@ -7,8 +7,11 @@
 namespace orvane::archiver {
 
 WinFileInput::WinFileInput(const std::wstring& path)
-    : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+    // Shared with writers: the program asking for the extraction may hold
+    // the archive open for writing itself, so that no other can change it.
+    : file_(CreateFileW(
+          path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
   if (!file_) Fail(ErrorKind::kReadFailed, "cannot open the archive");
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file_.get(), &size)) Fail(ErrorKind::kReadFailed, "cannot read the archive");

@@ -1,7 +1,10 @@
 #include "install/archive_library.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
+#include "base/win/system_library.h"
 #include "install/archive_library_entries.h"
 #include "package/signature_check.h"
 #include "startup/process_values.h"
@@ -13,6 +16,28 @@ HMODULE ArchiveLibraryHandle = nullptr;
 namespace {
 
 ArchiveLibraryEntries Entries;
+
+// The first library whose archives may be held open by the wizard.
+constexpr std::array<WORD, 4> kOldestUsableLibrary = {1, 1, 0, 0};
+
+// The file version of a module's version record; zeros when it has none.
+std::array<WORD, 4> ModuleFileVersion(HMODULE module) {
+  const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
+  const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+  const auto* bytes = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
+  if (!bytes) return {};
+  const DWORD size = SizeofResource(module, resource);
+  // The fixed part follows the record's header and key, on a 32-bit
+  // boundary, and starts with its signature.
+  for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+    VS_FIXEDFILEINFO fixed;
+    std::memcpy(&fixed, bytes + at, sizeof fixed);
+    if (fixed.dwSignature != 0xFEEF04BD) continue;
+    return {HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS),
+            HIWORD(fixed.dwFileVersionLS), LOWORD(fixed.dwFileVersionLS)};
+  }
+  return {};
+}
 
 template <typename Function>
 bool LookUp(HMODULE library, const char* name, Function* function) {
@@ -29,7 +54,9 @@ bool LoadArchiveLibrary() {
   if (!SignedFileHeld(path) && !CheckFileSignature(path, SignatureForm::kTrailer)) return false;
   // Without the critical-error box a broken or foreign file only fails.
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // The library is the studio's, beside the program; what it imports comes
+  // from the system folder only.
+  HMODULE library = LoadLibraryWithSystemImports(path.c_str());
   SetErrorMode(oldMode);
   if (!library) return false;
   ArchiveLibraryEntries found;
@@ -47,6 +74,11 @@ bool LoadArchiveLibrary() {
   Entries = found;
   ArchiveLibraryHandle = library;
   return true;
+}
+
+bool ArchiveLibraryRecentEnough() {
+  if (!SignedBuild()) return true;
+  return LoadArchiveLibrary() && ModuleFileVersion(ArchiveLibraryHandle) >= kOldestUsableLibrary;
 }
 
 const ArchiveLibraryEntries& ArchiveLibraryFunctions() {

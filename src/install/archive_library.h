@@ -17,6 +17,13 @@ struct ArchiveLibraryEntries;
 // it is released at once. True when the library is ready.
 bool LoadArchiveLibrary();
 
+// In a signed build, loads the library and answers whether it is recent
+// enough for the wizard's holds (version 1.1 or later in its version
+// record: older ones open archives sharing no writer, so a package the
+// wizard holds for writing cannot be read). An unsigned build holds
+// nothing and takes any library.
+bool ArchiveLibraryRecentEnough();
+
 // The functions of the loaded library; only valid while it is loaded.
 const ArchiveLibraryEntries& ArchiveLibraryFunctions();
 

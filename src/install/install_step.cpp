@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "install/archive_extraction.h"
+#include "install/archive_library.h"
 #include "install/file_system_object.h"
 #include "install/folder_copy.h"
 #include "install/gbk_path.h"
@@ -18,6 +19,8 @@
 #include "install/work_folder.h"
 #include "install/work_folder_rules.h"
 #include "net/download_file.h"
+#include "net/held_file.h"
+#include "package/held_package.h"
 #include "package/package_info.h"
 #include "package/signature_check.h"
 #include "qqgame/game_manager.h"
@@ -173,7 +176,13 @@ void RunPostInstallBatch(const std::string& target) {
   ShellExecuteA(nullptr, "open", candidate.c_str(), "", folder.c_str(), SW_SHOWNORMAL);
 }
 
-void AfterFailedExtraction() {
+// The wizard lets go of a file it holds before it deletes it.
+void DeleteFetchedFile(const std::string& path) {
+  ReleaseHeld(path);
+  DeleteFileA(path.c_str());
+}
+
+void AfterFailedExtraction(const std::string& package) {
   const int answer =
       Box("解压文件时发生错误！！\r\n请检查磁盘是否满、是否不可以写入、杀毒软件拦截等\r\n　　－－－"
           "－你是否要重新下载文件？？\r\n【继续】将启动网页手工下载\r\n【重试】将重新下载文件\r\n【"
@@ -182,8 +191,7 @@ void AfterFailedExtraction() {
   switch (answer) {
     case IDTRYAGAIN:
       // The next try fetches the package anew and checks that copy.
-      ReleaseSignedFile(PackageFilePath);
-      DeleteFileA(PackageFilePath.c_str());
+      DeleteFetchedFile(package);
       InstallPage = WizardPage::Welcome;
       EnableStepButtons(true);
       RepaintWizard(WizardHandle);
@@ -199,17 +207,19 @@ void AfterFailedExtraction() {
   }
 }
 
-// A library that fails its check is deleted and fetched again, once; one
-// fetched that fails is never loaded.
+// A library beside the program that fails its check, or that a signed
+// build cannot use (archive_library.h), is deleted and fetched again, once;
+// one fetched that fails its check is never loaded.
 void FetchArchiveLibrary() {
   const std::string library = ProgramFolder + kArchiveLibraryName;
   if (FileReadable(library)) {
-    if (CheckFileSignature(library, SignatureForm::kTrailer)) return;
-    DeleteFileA(library.c_str());
+    if (CheckFileSignature(library, SignatureForm::kTrailer) && ArchiveLibraryRecentEnough()) {
+      return;
+    }
+    ReleaseArchiveLibrary();
+    DeleteFetchedFile(library);
   }
-  std::optional<DownloadDigest> digestSlot;
-  DownloadDigest* digest = DigestIfSigned(digestSlot);
-  if (!DownloadFile(kArchiveLibraryName, "下载解压支持库文件", digest)) {
+  if (!DownloadFile(kArchiveLibraryName, "下载解压支持库文件", nullptr, SignedBuild())) {
     if (AbortFlag == 1) EndProcess();
     Box(std::string(
             "下载解压支持库文件时发生错误！！！\r\n\r\n请检查磁盘是否满、是否不可以写入、\r\n杀毒软"
@@ -217,7 +227,12 @@ void FetchArchiveLibrary() {
         kInstallCaption, MB_OK | MB_ICONERROR);
     EndProcess();
   }
-  if (!CheckFileSignature(library, SignatureForm::kTrailer, digest)) {
+  // The system's loader shares no file with a writer, not even the
+  // wizard's own hold of the download: the library is held for reading
+  // instead, and every byte of it checked under that hold, after the
+  // moment it was held by neither.
+  ReleaseHeld(library);
+  if (!CheckFileSignature(library, SignatureForm::kTrailer)) {
     DeleteFileA(library.c_str());
     ShowSignatureFailureBox(kArchiveLibraryName);
     EndProcess();
@@ -236,16 +251,19 @@ void FetchArchiveLibrary() {
 }
 
 // The package is extracted only once it passed its check, which a package
-// read for the welcome page did already (and is still held).
-void FetchPackage(bool qgi) {
+// read for the welcome page did already (and is still held). Answers the
+// package to extract: a fetched one lands in the program's folder, whatever
+// folder the package was named in.
+std::string FetchPackage(bool qgi) {
+  std::string package = PackageFilePath;
   bool downloaded = false;
   std::optional<DownloadDigest> digestSlot;
   DownloadDigest* digest = nullptr;
-  if (!PackageFileVisible(PackageFilePath)) {
-    ReleaseSignedFile(PackageFilePath);
+  if (!PackageFileVisible(package)) {
+    ReleaseSignedFile(package);
     digest = DigestIfSigned(digestSlot);
-    if (!DownloadFile(SplitFolderAndFile(PackageFilePath).file, "下载【" + PackageInfo.name + "】",
-                      digest)) {
+    const std::string name = SplitFolderAndFile(package).file;
+    if (!DownloadFile(name, "下载【" + PackageInfo.name + "】", digest, SignedBuild())) {
       if (AbortFlag == 1) EndProcess();
       Box("下载文件出错，无法为你下载文件\r\n\r\n防火墙或杀毒软件有没拦截本软件上网？\r\n\r\n也可"
           "能是网络或Orvane网站问题\r\n\r\n你还是进网站看一下吧\r\n\r\n能进网站的话，就在网站上下"
@@ -253,16 +271,20 @@ void FetchPackage(bool qgi) {
           "", MB_OK | MB_ICONERROR);
       EndWithoutPackage(qgi);
     }
+    package = ProgramFolder + name;
     downloaded = true;
   }
   // Game packages carry no information block, so their signature trails.
   const SignatureForm form =
       GameRequired == 1 ? SignatureForm::kTrailer : SignatureForm::kPackageLine;
-  if (SignedFileHeld(PackageFilePath) || CheckFileSignature(PackageFilePath, form, digest)) {
-    return;
-  }
-  if (downloaded) DeleteFileA(PackageFilePath.c_str());
-  ShowSignatureFailureBox(SplitFolderAndFile(PackageFilePath).file);
+  // A fetched copy is checked afresh, and must be the package asked for
+  // as much as the one the welcome page showed.
+  const bool accepted =
+      downloaded ? CheckFileSignature(package, form, digest) && PackageAnswersRequest(package)
+                 : SignedFileHeld(package) || CheckFileSignature(package, form);
+  if (accepted) return package;
+  if (downloaded) DeleteFetchedFile(package);
+  ShowSignatureFailureBox(SplitFolderAndFile(package).file);
   EndWithoutPackage(qgi);
 }
 
@@ -335,15 +357,15 @@ void RunInstallStep() {
   SetExtractionPage();
 
   FetchArchiveLibrary();
-  FetchPackage(qgi);
+  const std::string package = FetchPackage(qgi);
 
   SetExtractionPage();
   SetCurrentDirectoryA(ProgramFolder.c_str());
   EnableStepButtons(false);
-  const bool extracted = ExtractArchive(PackageFilePath, work);
+  const bool extracted = ExtractArchive(package, work);
   if (AbortFlag == 1) EndProcess();
   if (!extracted) {
-    AfterFailedExtraction();
+    AfterFailedExtraction(package);
     return;
   }
 

@@ -9,6 +9,7 @@
 #include "base/win/handles.h"
 #include "build_constants.h"
 #include "net/download_rules.h"
+#include "net/held_file.h"
 #include "net/start_download.h"
 #include "startup/process_values.h"
 #include "wizard/controls.h"
@@ -40,10 +41,12 @@ uint64_t FileSize(const std::string& path) {
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// A short answer's bytes; empty when it cannot be read.
+// A short answer's bytes; empty when it cannot be read. Only read: the
+// wizard's own hold on the file does not stand in the way.
 std::string ReadWholeFile(const std::string& path) {
-  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
   std::string bytes(static_cast<size_t>(FileSize(path)), '\0');
   DWORD read = 0;
@@ -57,13 +60,13 @@ std::string ReadWholeFile(const std::string& path) {
 // A short answer either fails the attempt, or names the real address
 // after "URL=", which is then fetched into the same temporary file.
 std::string JudgeAnswer(std::string result, const std::string& temporaryPath,
-                        DownloadObserver* observer) {
+                        DownloadObserver* observer, HeldOutput* held) {
   switch (JudgeAnswerSize(FileSize(temporaryPath))) {
     case AnswerVerdict::kTooShort:
       return std::string();
     case AnswerVerdict::kExamine:
       if (const auto address = IndirectionAddress(ReadWholeFile(temporaryPath))) {
-        return StartDownload(WizardHandle, *address, temporaryPath, observer);
+        return StartDownload(WizardHandle, *address, temporaryPath, observer, held);
       }
       return result;
     case AnswerVerdict::kAccepted:
@@ -75,7 +78,7 @@ std::string JudgeAnswer(std::string result, const std::string& temporaryPath,
 }  // namespace
 
 bool DownloadFile(const std::string& fileName, const std::string& displayName,
-                  DownloadObserver* observer) {
+                  DownloadObserver* observer, bool held) {
   PageHeading = displayName;
   PageSubheading = displayName;
   DownloadName = fileName;
@@ -85,6 +88,16 @@ bool DownloadFile(const std::string& fileName, const std::string& displayName,
   AbortFlag = 0;
 
   const std::string temporaryPath = ProgramFolder + fileName + ".tmp";
+  const std::string finalPath = ProgramFolder + fileName;
+  // A held download is never open to another writer: made here, written
+  // through this handle, renamed by it.
+  HeldFile hold;
+  if (held) {
+    ReleaseHeld(finalPath);
+    hold = HeldFile::Create(temporaryPath);
+    if (!hold) return false;
+  }
+  HeldOutput* output = held ? &hold : nullptr;
   std::string result;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     SetControlText(ProgressLabel, "准备【" + displayName + "】中....." + std::to_string(attempt));
@@ -92,15 +105,26 @@ bool DownloadFile(const std::string& fileName, const std::string& displayName,
         attempt == 1 ? RequestCheckValue(fileName, DrawCheckRandom(), CheckKey()) : 0;
     const std::string address =
         DownloadAddress(attempt, HostName(kAttemptHosts[attempt - 1]), fileName, checkValue);
-    result = StartDownload(WizardHandle, address, temporaryPath, observer);
-    if (!result.empty() || AbortFlag == 1) result = JudgeAnswer(result, temporaryPath, observer);
+    result = StartDownload(WizardHandle, address, temporaryPath, observer, output);
+    if (!result.empty() || AbortFlag == 1) {
+      result = JudgeAnswer(result, temporaryPath, observer, output);
+    }
     if (!result.empty() || AbortFlag == 1) break;
   }
-  if (AbortFlag == 1) return false;
-  if (result.empty()) return false;
+  if (AbortFlag == 1 || result.empty()) {
+    hold.DeleteOnRelease();
+    return false;
+  }
   // An older file of the final name is replaced; a rename that fails is a
   // failed download, not a success.
-  const std::string finalPath = ProgramFolder + fileName;
+  if (held) {
+    if (!hold.MoveTo(finalPath)) {
+      hold.DeleteOnRelease();
+      return false;
+    }
+    KeepHeld(std::move(hold));
+    return true;
+  }
   if (!::MoveFileExA(temporaryPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     ::DeleteFileA(temporaryPath.c_str());
     return false;

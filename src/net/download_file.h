@@ -20,9 +20,12 @@ extern std::string DownloadName;
 // the file its final name (replacing an older file of that name). True
 // only when ProgramFolder + fileName now holds the downloaded file; false
 // on failure or when the user stopped (AbortFlag stays 1 then). The
-// observer, when given, sees the bytes of the file as they arrive.
+// observer, when given, sees the bytes of the file as they arrive. `held`:
+// the file is made and kept open by the wizard, without write or delete
+// sharing, from its creation on (the temporary file, then the final one,
+// which stays held: FindHeld).
 bool DownloadFile(const std::string& fileName, const std::string& displayName,
-                  DownloadObserver* observer = nullptr);
+                  DownloadObserver* observer = nullptr, bool held = false);
 
 // The wizard's window procedure calls this for every message its command
 // handlers did not take. Acts on WM_DOWNLOAD_PROGRESS only (wParam = bytes

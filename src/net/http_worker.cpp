@@ -50,7 +50,7 @@ class Transfer {
         sockets_(sockets),
         hooks_(hooks),
         limits_(limits),
-        file_(request.outputPath, request.observer),
+        file_(request.outputPath, request.observer, request.heldOutput),
         started_(Clock::now()),
         stallWindowStart_(started_) {}
 
@@ -132,7 +132,7 @@ class Transfer {
       request_.errorText = kBadAddressText;
       return;
     }
-    if (FileMode() && !RemoveFileIfPresent(request_.outputPath)) oldFileStayed_ = true;
+    if (FileMode() && !file_.Discard()) oldFileStayed_ = true;
 
     for (int requests = 1;; ++requests) {
       SetNetworkStage(kNetworkLookingUp);
@@ -414,7 +414,7 @@ class Transfer {
     if (!success) {
       // A failed text request hands back nothing: a cut-off feed is no feed.
       request_.resultText.clear();
-      if (FileMode()) RemoveFileIfPresent(request_.outputPath);
+      if (FileMode()) file_.Discard();
       request_.announcedLength = 0;
     }
     NetworkState.store(kNetworkIdle);
@@ -461,7 +461,9 @@ void RunDownload(DownloadRequest& request, SocketSeam& sockets, const DownloadHo
     // Only when even the failure could not be recorded (memory ran out).
     request.resultText.clear();
     request.announcedLength = 0;
-    if (!request.outputPath.empty()) RemoveFileIfPresent(request.outputPath);
+    if (!request.outputPath.empty()) {
+      OutputFile(request.outputPath, nullptr, request.heldOutput).Discard();
+    }
     NetworkState.store(kNetworkIdle);
   }
 }

@@ -27,6 +27,9 @@ struct DownloadRequest {
   std::string errorText;
   // Told of every byte written to outputPath; may be null.
   DownloadObserver* observer = nullptr;
+  // The file at outputPath when the caller holds it open itself; the body
+  // then goes into it, and it is emptied rather than removed on failure.
+  HeldOutput* heldOutput = nullptr;
 };
 
 // Bounds that keep a broken, silent or dripping server from holding the

@@ -22,12 +22,25 @@ class DownloadObserver {
   virtual void Written(std::string_view bytes) = 0;
 };
 
+// A file the caller made and keeps open itself, so that no other program
+// can write it while it arrives: the download writes through it rather
+// than opening its path, and never removes it.
+class HeldOutput {
+ public:
+  virtual bool Truncate() = 0;
+  virtual bool WriteAll(std::string_view bytes) = 0;
+
+ protected:
+  ~HeldOutput() = default;
+};
+
 class OutputFile {
  public:
-  explicit OutputFile(std::string path, DownloadObserver* observer = nullptr)
-      : path_(std::move(path)), observer_(observer) {}
+  explicit OutputFile(std::string path, DownloadObserver* observer = nullptr,
+                      HeldOutput* held = nullptr)
+      : path_(std::move(path)), observer_(observer), held_(held) {}
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return held_ ? heldOpen_ : file_ != nullptr; }
   // Creates the file empty (replacing any file of that name).
   bool Open();
   bool Write(std::string_view data);
@@ -35,14 +48,22 @@ class OutputFile {
   bool Restart();
   // Flushes and closes; false when buffered data could not be written.
   bool Close();
+  // Leaves no bytes of a download behind: the file is removed, a held one
+  // emptied. False when an old file of the name stayed.
+  bool Discard();
 
  private:
+  bool FlushHeld();
+
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::string path_;
   DownloadObserver* observer_;
-  // The stream's buffer; declared first so it outlives the stream.
+  HeldOutput* held_;
+  bool heldOpen_ = false;
+  // The stream's buffer, or what waits for the held file; declared first
+  // so it outlives the stream.
   std::vector<char> buffer_;
   std::unique_ptr<std::FILE, Closer> file_;
 };

@@ -57,7 +57,7 @@ DWORD WINAPI DownloadWorker(LPVOID parameter) {
 }
 
 std::string StartDownload(HWND window, const std::string& url, const std::string& outputPath,
-                          DownloadObserver* observer) {
+                          DownloadObserver* observer, HeldOutput* held) {
   if (url.empty()) return std::string();
   NetworkState = kNetworkStarted;
   DownloadRequest request;
@@ -65,6 +65,7 @@ std::string StartDownload(HWND window, const std::string& url, const std::string
   request.outputPath = outputPath;
   request.window = window;
   request.observer = observer;
+  request.heldOutput = held;
 
   if (!NetworkConnected()) {
     request.errorText = kNoNetworkText;

@@ -15,9 +15,10 @@ namespace orvane {
 // mode: "ok" once outputPath holds the whole file, empty otherwise. A
 // failure with a text is shown in a box captioned "出错" first. A null
 // window is allowed: then nothing is drawn and the box has no owner. The
-// observer, when given, sees every byte written to outputPath.
+// observer, when given, sees every byte written to outputPath; `held`, when
+// given, is the file at outputPath, which the caller holds open itself.
 std::string StartDownload(HWND window, const std::string& url, const std::string& outputPath,
-                          DownloadObserver* observer = nullptr);
+                          DownloadObserver* observer = nullptr, HeldOutput* held = nullptr);
 
 // Thread procedure; the parameter is the DownloadRequest. Progress goes to
 // WizardHandle as WM_DOWNLOAD_PROGRESS.

@@ -37,12 +37,15 @@ CommandDecision NumberedPackage(std::string_view command, const CommandContext& 
   const std::string version(comma == command.npos ? std::string_view() : command.substr(comma + 1));
   const int32_t product = ReadRoundedInt(std::string_view(head).substr(2));
   std::optional<std::string> stale;
+  std::optional<int32_t> number;
   if (product >= kMinProductNumber && product <= kMaxProductNumber) {
     head = std::to_string(product);
     stale = std::string(context.programFolder) + head + ".7z";
+    number = product;
   }
   CommandDecision decision = PackageAt(std::string(context.programFolder) + head + ".7z");
   decision.stalePackage = std::move(stale);
+  decision.packageNumber = number;
   if (!version.empty()) decision.feedCheck = FeedCheckRequest{product, version};
   return decision;
 }

@@ -36,6 +36,8 @@ struct CommandDecision {
   std::string packagePath;
   // A numbered package is fetched afresh: delete this file when it exists.
   std::optional<std::string> stalePackage;
+  // The package number N of a "yf"/"zf" N command line (11 to 998).
+  std::optional<int32_t> packageNumber;
   // Checked first; when the product is current, or the feed unreadable,
   // no package is loaded.
   std::optional<FeedCheckRequest> feedCheck;

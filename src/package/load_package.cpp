@@ -7,13 +7,17 @@
 #include "base/path.h"
 #include "base/win/handles.h"
 #include "net/download_file.h"
+#include "net/held_file.h"
 #include "package/command_line.h"
+#include "package/held_package.h"
 #include "package/info_block.h"
 #include "package/package_file.h"
 #include "package/package_messages.h"
 #include "package/package_parameters.h"
+#include "package/request_binding.h"
 #include "package/signature_check.h"
 #include "startup/feed_check.h"
+#include "startup/feed_rules.h"
 #include "startup/process_values.h"
 #include "wizard/page_state.h"
 #include "wizard/wizard_window.h"
@@ -54,10 +58,16 @@ void Repaint() {
   EndProgram();
 }
 
-// Nothing of a package that fails its check is shown or used; a copy the
-// wizard fetched itself is not kept either.
-[[noreturn]] void RefuseUnsigned(const std::string& path, bool downloaded) {
-  if (downloaded) DeleteFileA(path.c_str());
+// The wizard lets go of a file it holds before it deletes it.
+void DeletePackageFile(const std::string& path) {
+  ReleaseHeld(path);
+  DeleteFileA(path.c_str());
+}
+
+// Nothing of a package that fails its check, or is not the one asked for,
+// is shown or used; a copy the wizard fetched itself is not kept either.
+[[noreturn]] void RefusePackage(const std::string& path, bool downloaded) {
+  if (downloaded) DeletePackageFile(path);
   ShowSignatureFailureBox(SplitFolderAndFile(path).file);
   EndProgram();
 }
@@ -72,7 +82,7 @@ void LoadPackageFile(std::string path) {
       if (!CanOpenForReading(path)) {
         const std::string name = PackageDownloadName(path);
         digest = DigestIfSigned(digestSlot);
-        if (!DownloadFile(name, std::string(kPackageDownloadDisplayName), digest)) {
+        if (!DownloadFile(name, std::string(kPackageDownloadDisplayName), digest, SignedBuild())) {
           if (AbortFlag == 1) EndProgram();
           FailWith(kPackageDownloadFailedText);
         }
@@ -83,13 +93,15 @@ void LoadPackageFile(std::string path) {
       }
       InstallPage = WizardPage::Welcome;
       Repaint();
-      if (const auto found = ReadPackageTail(path);
+      if (const auto found = ReadHeldPackageTail(path);
           found && LocateInfoBlock(found->fileSize, found->bytes)) {
-        if (!CheckFileSignature(path, SignatureForm::kPackageLine, digest))
-          RefuseUnsigned(path, downloaded);
+        if (!CheckFileSignature(path, SignatureForm::kPackageLine, digest) ||
+            !PackageAnswersRequest(path)) {
+          RefusePackage(path, downloaded);
+        }
         // Read again now that the file is held: what is shown is what was
         // checked.
-        if (const auto tail = ReadPackageTail(path)) {
+        if (const auto tail = ReadHeldPackageTail(path)) {
           if (const auto block = LocateInfoBlock(tail->fileSize, tail->bytes)) {
             ApplyInfoBlock(path, *block);
             Repaint();
@@ -104,7 +116,7 @@ void LoadPackageFile(std::string path) {
                     MB_YESNO | MB_ICONERROR) != IDYES) {
       EndProgram();
     }
-    DeleteFileA(path.c_str());
+    DeletePackageFile(path);
   }
 }
 
@@ -131,9 +143,11 @@ int32_t LoadPackage() {
     }
     PumpMessages();
   }
+  RequestedPackage.number = decision.packageNumber;
   if (decision.feedCheck) {
     if (FeedCheck(decision.feedCheck->product, decision.feedCheck->version) != 0) return 0;
     if (InstallPage == WizardPage::NoNetwork) return 0;
+    if (decision.packageNumber) RequestedPackage.announcedVersion = FeedListedVersion;
   }
   LoadPackageFile(decision.packagePath);
   return 0;

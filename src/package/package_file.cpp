@@ -38,12 +38,19 @@ std::optional<PackageTail> ReadPackageTail(const std::string& path) {
   if (!file || !SeekFromEnd(file.get(), 0)) return std::nullopt;
   const int64_t end = Position(file.get());
   if (end < 0) return std::nullopt;
+  return ReadPackageTail(static_cast<uint64_t>(end),
+                         [&](uint64_t offset, char* buffer, size_t size) {
+                           return SeekFromEnd(file.get(), static_cast<int64_t>(offset) - end) &&
+                                  std::fread(buffer, 1, size, file.get()) == size;
+                         });
+}
+
+std::optional<PackageTail> ReadPackageTail(uint64_t fileSize, const ReadAtFunction& readAt) {
   PackageTail tail;
-  tail.fileSize = static_cast<uint64_t>(end);
+  tail.fileSize = fileSize;
   if (tail.fileSize <= kMinPackageFileSize) return tail;
   tail.bytes.resize(kInfoBlockTailSize);
-  if (!SeekFromEnd(file.get(), -static_cast<int64_t>(kInfoBlockTailSize)) ||
-      std::fread(tail.bytes.data(), 1, tail.bytes.size(), file.get()) != tail.bytes.size()) {
+  if (!readAt(fileSize - kInfoBlockTailSize, tail.bytes.data(), tail.bytes.size())) {
     return std::nullopt;
   }
   return tail;

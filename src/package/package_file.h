@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,13 @@ struct PackageTail {
 
 // None when the file cannot be opened for reading.
 std::optional<PackageTail> ReadPackageTail(const std::string& path);
+
+// Reads `size` bytes at `offset` into `buffer`; false when it cannot.
+using ReadAtFunction = std::function<bool(uint64_t offset, char* buffer, size_t size)>;
+
+// The tail of a file of `fileSize` bytes that is already open, read
+// through `readAt`; none when the read fails.
+std::optional<PackageTail> ReadPackageTail(uint64_t fileSize, const ReadAtFunction& readAt);
 
 // The record of the package at `path`, when it carries a block.
 std::optional<PackageRecord> ReadPackageRecord(const std::string& path);

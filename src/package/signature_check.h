@@ -23,10 +23,13 @@ enum class SignatureForm {
 bool SignedBuild();
 
 // True in an unsigned build, or when `path` carries a valid signature of
-// one of the trusted keys. A file that passes stays open against writing
-// and deletion (see ReleaseSignedFile), so what was checked is what the
-// wizard goes on to read. `streamed`, when given, digested the file while
-// it was fetched and spares reading it again.
+// one of the trusted keys. A file that passes stays held (net/held_file.h:
+// open against writing and deletion, see ReleaseSignedFile), so what was
+// checked is what the wizard goes on to read; one that fails is let go. A
+// download the wizard holds already is checked through its hold. `streamed`,
+// when given, digested the file while it was fetched and spares reading it
+// again, but only for a download held since it was made: any other file may
+// have been written by others since.
 bool CheckFileSignature(const std::string& path, SignatureForm form,
                         DownloadDigest* streamed = nullptr);
 
@@ -34,7 +37,8 @@ bool CheckFileSignature(const std::string& path, SignatureForm form,
 // unsigned build, which digests nothing.
 DownloadDigest* DigestIfSigned(std::optional<DownloadDigest>& slot);
 
-// True when `path` passed CheckFileSignature and is still held.
+// True in a signed build when the wizard holds `path`: a file that passed
+// CheckFileSignature, or a download in the moment before its check.
 bool SignedFileHeld(const std::string& path);
 
 // Lets the file go, e.g. before a fresh download replaces it.

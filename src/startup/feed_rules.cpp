@@ -60,6 +60,7 @@ FeedEvaluation EvaluateFeed(int32_t product, std::string_view callerVersion,
       return evaluation;
     }
     const std::string listedVersion = titleField.substr(cut + 1);
+    evaluation.listedVersion = listedVersion;
     evaluation.title = titleField.substr(0, cut);
     evaluation.versionText = VersionLine(listedVersion, fields[kDateField]);
     if (CompareVersions(callerVersion, listedVersion)) {
@@ -74,7 +75,10 @@ FeedEvaluation EvaluateFeed(int32_t product, std::string_view callerVersion,
   return evaluation;
 }
 
+std::optional<std::string> FeedListedVersion;
+
 bool ApplyFeedEvaluation(const FeedEvaluation& evaluation) {
+  FeedListedVersion = evaluation.listedVersion;
   if (evaluation.title) TitleText = *evaluation.title;
   if (evaluation.versionText) VersionText = *evaluation.versionText;
   if (!evaluation.page) return false;

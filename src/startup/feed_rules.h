@@ -49,6 +49,8 @@ struct FeedEvaluation {
   // The display lines, when the product's record named a version.
   std::optional<std::string> title;
   std::optional<std::string> versionText;
+  // The version the product's record lists.
+  std::optional<std::string> listedVersion;
   // The page to go to, when the outcome moves the wizard.
   std::optional<WizardPage> page;
 
@@ -60,7 +62,12 @@ struct FeedEvaluation {
 // (possibly empty, which reads as 0.0.0.0) from the feed document `body`.
 FeedEvaluation EvaluateFeed(int32_t product, std::string_view callerVersion, std::string_view body);
 
-// Puts the evaluation into TitleText, VersionText and InstallPage; true
+// The version the last feed check found listed for its product; none when
+// the feed listed none (or no check ran).
+extern std::optional<std::string> FeedListedVersion;
+
+// Puts the evaluation into TitleText, VersionText, FeedListedVersion and
+// InstallPage; true
 // when InstallPage was set, so the wizard must be repainted.
 bool ApplyFeedEvaluation(const FeedEvaluation& evaluation);
 

@@ -32,10 +32,22 @@
 #      key: each is refused with the check box, deleted, and nothing is
 #      extracted (one the user named himself is kept); the twin built
 #      without keys installs the last two
-#  11. (a signed build) a changed archive library beside the wizard is
-#      deleted and fetched again, and the install completes; a changed one
+#  11. (a signed build) a changed archive library beside the wizard, or an
+#      older one (version 1.0 in its version record, signed), is deleted and
+#      fetched again, and the install completes; a changed one
 #      on the site is refused with the box, deleted, never loaded, and
 #      nothing is extracted
+#  12. (a signed build) asked for 201 while the feed announces 1.2.0, an
+#      older signed 201 (1.0.0) or a signed package of another product
+#      served in its place is refused with the box, deleted, and nothing
+#      is extracted; the genuine one installs; the twin built without keys
+#      installs all three
+#  13. (a signed build) no other program can open the package or the
+#      library for writing or deleting while the wizard relies on them:
+#      during their downloads (the temporary files), on the welcome and
+#      folder pages, and during the extraction; a package the user named
+#      in another folder and hid before Next is fetched into the wizard's
+#      folder, checked there and installed
 # Needs the Windows build (OrvaneSetup.exe, 7-zip32.dll, ui-driver.exe,
 # sample/SampleProduct.exe) and the studio's tools (scripts/demo.sh builds
 # both); takes about a minute and a half.
@@ -448,10 +460,11 @@ flip() {
   printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
 }
 check_box=("caption: 软件安装" "文件校验失败" "可能已被改动，或在下载中损坏")
-# refused FOLDER ID: the wizard of FOLDER fetches product ID, refuses it with
-# the check box and deletes it; no work folder is made.
+# refused FOLDER ID [ARG]: the wizard of FOLDER (command line ARG, default
+# "yfID") fetches product ID, refuses it with the check box and deletes it;
+# no work folder is made.
 refused() {
-  start_wizard "$1" "yf$2"
+  start_wizard "$1" "${3:-yf$2}"
   box=$(driver --timeout 30000 msgbox 1 | iconv -f GBK -t UTF-8)
   wait_exit "$pid"
   code=$?
@@ -497,15 +510,28 @@ if [ -n "$signing_key" ]; then
   done
   verdict $ok "a package changed in its archive, block or signature line, unsigned, or of another key: refused with the box, deleted (the user's own kept), nothing extracted; the unsigned build installs the last two"
 
-  a="$work/app-changed-library"
-  app "$a"
-  flip "$a/7-zip32.dll" 5000
-  install_201 "$a" LibraryAgain
+  # older_library FILE: the library with version 1.0 in its version record
+  # (the fixed part's file version follows its signature FEEF04BD), signed.
+  older_library() {
+    local at
+    cp "$build/7-zip32.dll" "$1"
+    at=$(grep -obUaP '\xbd\x04\xef\xfe' "$1" | head -1 | cut -d: -f1)
+    printf '\x00\x00\x01\x00' | dd of="$1" bs=1 seek=$((at + 8)) conv=notrunc status=none
+    sign_file "$1"
+  }
   ok=0
-  [ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the install did not complete (exit code $code)"; ok=1; }
-  cmp -s "$site/dowfile/7-zip32.dll" "$a/7-zip32.dll" || { echo "   the library was not fetched again"; ok=1; }
-  grep -q 'a=7-zip32\.dll&' "$work/server-signed.log" || { echo "   no request for the library"; ok=1; }
-  same_files "$work/product-201" "$roads/LibraryAgain" || ok=1
+  for kind in changed older; do
+    a="$work/app-$kind-library"
+    app "$a"
+    if [ "$kind" = changed ]; then flip "$a/7-zip32.dll" 5000; else older_library "$a/7-zip32.dll"; fi
+    asked=$(grep -c 'a=7-zip32\.dll&' "$work/server-signed.log")
+    install_201 "$a" "LibraryAgain-$kind"
+    [ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   $kind: the install did not complete (exit code $code)"; ok=1; }
+    cmp -s "$site/dowfile/7-zip32.dll" "$a/7-zip32.dll" || { echo "   $kind: the library was not fetched again"; ok=1; }
+    [ "$(grep -c 'a=7-zip32\.dll&' "$work/server-signed.log")" -gt "$asked" ] ||
+      { echo "   $kind: no request for the library"; ok=1; }
+    same_files "$work/product-201" "$roads/LibraryAgain-$kind" || ok=1
+  done
 
   cp "$site/dowfile/7-zip32.dll" "$work/7-zip32.dll.good"
   flip "$site/dowfile/7-zip32.dll" 5000
@@ -524,7 +550,91 @@ if [ -n "$signing_key" ]; then
   [ "$(files_in "$roads/BadLibrary")" = 0 ] &&
     [ "$(find "$a/temp" -type f ! -name "$work_marker" 2>/dev/null | wc -l)" = 0 ] ||
     { echo "   files were extracted"; ok=1; }
-  verdict $ok "a changed library beside the wizard is fetched again and the install completes; a changed one from the site is refused with the box and never used"
+  verdict $ok "a changed or an older library beside the wizard is fetched again and the install completes; a changed one from the site is refused with the box and never used"
+
+  # 12. Served in place of 201 (announced 1.2.0): 201 in 1.0.0, and 205.
+  cp "$site/dowfile/201.rar" "$work/201.rar.genuine"
+  for v in old:201:1.0.0 other:205:1.2.0; do
+    IFS=: read -r kind id version <<<"$v"
+    (cd "$work/product-201" && 7zz a -bso0 -bsp0 -mx1 "$work/201-$kind.7z" .) &&
+      stamp_package "$work/201-$kind.7z" --id "$id" --name "路线软件" --file-name SampleProduct.exe \
+        --version "$version" --date 2026-12-08 --description "Orvane 路线软件" >/dev/null || exit 1
+  done
+  a="$work/app-bound"
+  app "$a"
+  ok=0
+  for kind in old other; do
+    cp "$work/201-$kind.7z" "$site/dowfile/201.rar"
+    refused "$a" 201 yf201,1.0 || { echo "   ($kind)"; ok=1; }
+    # Gone before the wizard starts: a file of the last run would look
+    # like this run's download.
+    rm -f "$ub/201.7z"
+    install_package "$ub" 201 "Unbound-$kind" yf201,1.0
+    [ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the unsigned build did not install $kind"; ok=1; }
+  done
+  cp "$work/201.rar.genuine" "$site/dowfile/201.rar"
+  install_201 "$a" Bound
+  [ "$drove" = 0 ] && [ "$code" = 0 ] && same_files "$work/product-201" "$roads/Bound" ||
+    { echo "   the genuine package did not install (exit code $code)"; ok=1; }
+  verdict $ok "asked for 201 (feed: 1.2.0): an older signed 201 and a signed 205 in its place are refused with the box and deleted; the genuine one installs; the unsigned build installs all three"
+
+  # 13. Another program tries to write or delete what the wizard relies on.
+  # writable PATH: what another program gets (refused, open, missing).
+  writable() { driver write "Z:$(tr / '\\' <<<"$1")" | tr -d '\r'; }
+  # refuses PHASE PATH...: each PATH exists and is refused to other writers.
+  refuses() {
+    local phase=$1 path answer
+    shift
+    for path in "$@"; do
+      answer=$(writable "$path")
+      [ "$answer" = refused ] || { echo "   $phase: $(basename "$path") $answer"; ok=1; }
+    done
+  }
+  # appears FILE: up to half a minute for FILE, while the wizard runs.
+  appears() { wait_for_file "$1" || { echo "   $(basename "$1") never appeared"; ok=1; return 1; }; }
+  ok=0
+  stop_server
+  start_server "$site" "$work/server-held.log" "$work/server-held.out" \
+    --pace-bytes-per-second 60000 || { echo "paced server did not start"; exit 1; }
+  a="$work/app-held"
+  app "$a" nolib
+  start_wizard "$a" yf201,1.0
+  appears "$a/201.7z.tmp" && refuses downloading "$a/201.7z.tmp"
+  loaded "$a" 201 && refuses "welcome page" "$a/201.7z"
+  driver --timeout 30000 click 1009 ready 1004 set 1006 "$roads_win\\Held" >/dev/null &&
+    refuses "folder page" "$a/201.7z"
+  driver click 1009 >/dev/null
+  appears "$a/7-zip32.dll.tmp" && refuses "library download" "$a/7-zip32.dll.tmp" "$a/201.7z"
+  finish_plain
+  wait_exit "$pid"
+  stop_server
+  start_server "$site" "$work/server-held2.log" "$work/server-held2.out" ||
+    { echo "server did not start"; exit 1; }
+  # The extraction of the large 203, the library beside the wizard.
+  a="$work/app-held-large"
+  app "$a"
+  start_wizard "$a" yf203,1.0
+  loaded "$a" 203 && to_install "$roads_win\\HeldLarge" &&
+    label_until "解压：" >/dev/null && refuses extracting "$a/203.7z" "$a/7-zip32.dll"
+  finish_plain
+  wait_exit "$pid"
+  same_files "$work/product-203" "$roads/HeldLarge" || ok=1
+  # The user's own package in another folder, hidden once the welcome page
+  # showed it: the step fetches it into the wizard's folder and uses that.
+  a="$work/app-elsewhere"
+  app "$a"
+  mkdir -p "$work/elsewhere"
+  cp "$work/201.7z" "$work/elsewhere/201.7z"
+  start_wizard "$a" "Z:$(tr / '\\' <<<"$work/elsewhere/201.7z")"
+  driver --timeout 30000 ready 1009 >/dev/null &&
+    orvane_wine cmd /c attrib +h "Z:$(tr / '\\' <<<"$work/elsewhere/201.7z")" >/dev/null 2>&1 &&
+    to_install "$roads_win\\Elsewhere" && finish_plain
+  wait_exit "$pid"
+  code=$?
+  [ "$code" = 0 ] && same_files "$work/product-201" "$roads/Elsewhere" ||
+    { echo "   the package fetched for another folder was not installed (exit code $code)"; ok=1; }
+  cmp -s "$work/201.7z" "$a/201.7z" || { echo "   not fetched into the wizard's folder"; ok=1; }
+  verdict $ok "no other program can write or delete the package or the library: downloading, on the welcome and folder pages, extracting; a package fetched for another folder is checked and used where it landed"
 fi
 
 summary "install roads"

@@ -22,10 +22,12 @@ class WorkerScriptedTest : public ::testing::Test {
  protected:
   void SetUp() override { NetworkState = kNetworkStarted; }
 
-  DownloadRequest Run(const std::string& url, const std::string& outputPath = "") {
+  DownloadRequest Run(const std::string& url, const std::string& outputPath = "",
+                      HeldOutput* held = nullptr) {
     DownloadRequest request;
     request.url = url;
     request.outputPath = outputPath;
+    request.heldOutput = held;
     DownloadHooks hooks;
     hooks.nowMs = [this] {
       const uint32_t now = times_.empty() ? 0 : times_.front();
@@ -187,6 +189,47 @@ TEST_F(WorkerScriptedTest, EmptyBodyStillLeavesTheFile) {
   EXPECT_EQ(Run("http://h/x", path).resultText, "ok");
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_TRUE(progress_.empty());
+}
+
+// A file the caller holds: the worker writes through it, empties it to
+// start again or to leave nothing of a failure, and never opens, makes or
+// removes anything by the path.
+struct HeldBytes : HeldOutput {
+  bool Truncate() override {
+    bytes.clear();
+    ++truncations;
+    return true;
+  }
+  bool WriteAll(std::string_view data) override {
+    bytes += data;
+    return true;
+  }
+  std::string bytes;
+  int truncations = 0;
+};
+
+TEST_F(WorkerScriptedTest, HeldFileTakesTheBodyAndIsEmptiedNotRemoved) {
+  testing::TempFolder folder;
+  const std::string path = folder.File("held.bin");
+  {  // a server that ignores the resume: the body starts again
+    seam_.connections.push_back(
+        ScriptedConnection{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab"}, IoStatus::kFailed});
+    seam_.connections.push_back(
+        ScriptedConnection{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd"}});
+    HeldBytes held;
+    EXPECT_EQ(Run("http://h/x", path, &held).resultText, "ok");
+    EXPECT_EQ(held.bytes, "abcd");
+    EXPECT_GE(held.truncations, 2);
+  }
+  {  // cut short for good: nothing of it stays
+    seam_.connections.assign(
+        11,
+        ScriptedConnection{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, IoStatus::kFailed});
+    HeldBytes held;
+    EXPECT_EQ(Run("http://h/x", path, &held).resultText, "");
+    EXPECT_EQ(held.bytes, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(WorkerScriptedTest, StopRequestSurvivesTheWorkerStages) {

@@ -43,6 +43,7 @@ TEST(ClassifyCommandLine, NumberedFormWithoutVersionRefetchesThePackage) {
   EXPECT_EQ(d.route, CommandRoute::Package);
   EXPECT_EQ(d.packagePath, "C:\\Apps\\123.7z");
   EXPECT_EQ(d.stalePackage, "C:\\Apps\\123.7z");
+  EXPECT_EQ(d.packageNumber, 123);
   EXPECT_FALSE(d.feedCheck);
 }
 
@@ -65,10 +66,12 @@ TEST(ClassifyCommandLine, NumberOutOfRangeKeepsTheHeadAsName) {
   const auto d = Classify("yf5");
   EXPECT_EQ(d.packagePath, "C:\\Apps\\yf5.7z");
   EXPECT_FALSE(d.stalePackage);
+  EXPECT_FALSE(d.packageNumber) << "no numbered package: nothing to bind a package to";
   EXPECT_EQ(Classify("yf999").packagePath, "C:\\Apps\\yf999.7z");
   // The check still runs with whatever number the head holds.
   const auto checked = Classify("yf5,1.0");
   EXPECT_EQ(checked.packagePath, "C:\\Apps\\yf5.7z");
+  EXPECT_FALSE(checked.packageNumber);
   ASSERT_TRUE(checked.feedCheck);
   EXPECT_EQ(checked.feedCheck->product, 5);
 }

@@ -59,6 +59,7 @@ TEST(EvaluateFeed, TitleAndVersionSplitAtTheLastUnderscore) {
   const auto e = EvaluateFeed(9, "1", FeedBody("|9|测试_工具_3.5"));
   EXPECT_EQ(e.title, "测试_工具");
   EXPECT_EQ(e.versionText, "版本：3.5   发布日期：");
+  EXPECT_EQ(e.listedVersion, "3.5");
   const auto bare = EvaluateFeed(9, "1", FeedBody("|9|_"));
   EXPECT_EQ(bare.title, "");
   EXPECT_EQ(bare.outcome, FeedOutcome::Current);  // "" is 0.0.0.0, not newer than 1
@@ -104,13 +105,16 @@ class FeedApplyTest : public ::testing::Test {
   void TearDown() override {
     TitleText.clear();
     VersionText.clear();
+    FeedListedVersion.reset();
     InstallPage = WizardPage::Welcome;
     HostTemplates = {};
   }
 };
 
 TEST_F(FeedApplyTest, UnlistedProductLeavesTextsAndPage) {
+  FeedListedVersion = "from an earlier check";
   EXPECT_FALSE(ApplyFeedEvaluation(EvaluateFeed(8, "1", FeedBody("d|9|T_1"))));
+  EXPECT_FALSE(FeedListedVersion) << "the version listed for another product is not this one's";
   EXPECT_EQ(TitleText, "old title");
   EXPECT_EQ(VersionText, "old version");
   EXPECT_EQ(InstallPage, WizardPage::Welcome);
@@ -120,6 +124,7 @@ TEST_F(FeedApplyTest, CurrentCallerMovesToTheUpToDatePage) {
   EXPECT_TRUE(ApplyFeedEvaluation(EvaluateFeed(9, "2", FeedBody("d|9|T_1"))));
   EXPECT_EQ(TitleText, "T");
   EXPECT_EQ(VersionText, "版本：1   发布日期：d");
+  EXPECT_EQ(FeedListedVersion, "1");
   EXPECT_EQ(InstallPage, WizardPage::UpToDate);
 }
 

@@ -15,6 +15,9 @@
 //   ready ID          wait until a control is visible and enabled
 //   text ID TEXT      wait until a control's text is TEXT (0: the caption)
 //   closed            wait until the wizard window is gone
+//   write FILE        try to open FILE for writing, and for deleting, as
+//                     any other program could; print "refused" when both
+//                     are refused, "open" when either is not, "missing"
 //
 // Texts are printed in the system code page. Exit code 0 when every
 // command succeeded, 1 at the first that failed, 2 for a wrong command line.
@@ -33,8 +36,22 @@ using namespace orvane::driver;
 int Usage() {
   std::fprintf(stderr,
                "usage: ui-driver [--pid N] [--timeout MS] wait|list|click ID|key NAME|get ID|"
-               "set ID TEXT|ready ID|text ID TEXT|msgbox [ID]|shot FILE|closed ...\n");
+               "set ID TEXT|ready ID|text ID TEXT|msgbox [ID]|shot FILE|closed|write FILE ...\n");
   return 2;
+}
+
+// What another program gets when it opens `path` with `access`, sharing
+// everything itself.
+const char* OpenAs(const char* path, DWORD access) {
+  const HANDLE file =
+      CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return "open";
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "missing" : "refused";
 }
 
 bool ParseInt(const char* text, int* value) {
@@ -138,6 +155,10 @@ int main(int argc, char** argv) {
       if (!need_wizard() || !WaitForControlText(wizard, id, text, timeout)) {
         return Fail("text not reached");
       }
+    } else if (command == "write" && i + 1 < argc) {
+      const std::string write = OpenAs(argv[++i], GENERIC_WRITE);
+      const std::string remove = OpenAs(argv[i], DELETE);
+      std::printf("%s\n", write == remove ? write.c_str() : "open");
     } else if (command == "closed") {
       if (wizard == nullptr) wizard = WaitForWizard(pid, 0);
       if (wizard && !WaitForWindowGone(wizard, timeout)) return Fail("wizard still open");

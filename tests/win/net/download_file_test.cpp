@@ -10,6 +10,7 @@
 
 #include "build_constants.h"
 #include "net/download_rules.h"
+#include "net/held_file.h"
 #include "net_win_fixture.h"
 #include "wizard/controls.h"
 #include "wizard/page_state.h"
@@ -47,6 +48,18 @@ class DownloadFileTest : public NetWinTest {
     WriteBytes(ServerFolder() + "www11\\port-answer.txt", text);
   }
   std::string Saved(const std::string& name) { return ReadBytes(programFolder_ + name); }
+  // After a held download: the file is held under its final name, refused
+  // to any other writer, and let go of (so the test can read it).
+  bool LetGoOfHeld(const std::string& name) {
+    const std::string path = programFolder_ + name;
+    const bool held = FindHeld(path) != nullptr;
+    const HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    ReleaseHeld(path);
+    return held && other == INVALID_HANDLE_VALUE;
+  }
 };
 
 TEST_F(DownloadFileTest, AttemptsGoToTheThreeHostsInOrder) {
@@ -87,11 +100,17 @@ TEST_F(DownloadFileTest, IndirectionReplacesTheAnswer) {
       "<html><meta http-equiv=\"refresh\" content=\"0;URL=http://127.0.1.12/real.bin\">";
   answer.resize(120, ' ');
   Answer(answer);
-  EXPECT_TRUE(DownloadFile("Game.7z", "游戏包"));
-  EXPECT_TRUE(Saved("Game.7z") == package);
-  const std::vector<std::string> log = AccessLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1], "127.0.1.12 GET /real.bin HTTP/1.0");
+  for (const bool held : {false, true}) {
+    ClearAccessLog();
+    EXPECT_TRUE(DownloadFile("Game.7z", "游戏包", nullptr, held)) << held;
+    if (held) {
+      EXPECT_TRUE(LetGoOfHeld("Game.7z"));
+    }
+    EXPECT_TRUE(Saved("Game.7z") == package) << held;
+    const std::vector<std::string> log = AccessLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "127.0.1.12 GET /real.bin HTTP/1.0");
+  }
 }
 
 TEST_F(DownloadFileTest, AnswerOf30BytesIsExaminedAnd29BytesFail) {
@@ -122,18 +141,30 @@ TEST_F(DownloadFileTest, AnswerWithoutQuoteIsTheFileItself) {
 }
 
 TEST_F(DownloadFileTest, ExistingFileOfTheFinalNameIsReplaced) {
-  WriteBytes(programFolder_ + "d.7z", "an older package");
   const std::string package = Package(1500, 'd');
   WriteBytes(ServerFolder() + "www12\\dowfile\\d.rar", package);
-  EXPECT_TRUE(DownloadFile("d.7z", "d"));
-  EXPECT_TRUE(Saved("d.7z") == package);
+  for (const bool held : {false, true}) {
+    WriteBytes(programFolder_ + "d.7z", "an older package");
+    EXPECT_TRUE(DownloadFile("d.7z", "d", nullptr, held)) << held;
+    if (held) {
+      EXPECT_TRUE(LetGoOfHeld("d.7z"));
+    }
+    EXPECT_TRUE(Saved("d.7z") == package) << held;
+  }
 }
 
 TEST_F(DownloadFileTest, NoHostHasTheFile) {
-  EXPECT_FALSE(DownloadFile("none.7z", "none"));
-  EXPECT_EQ(GetFileAttributesA((programFolder_ + "none.7z").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(AccessLog().size(), 3u);
-  EXPECT_EQ(AbortFlag, 0);
+  for (const bool held : {false, true}) {
+    ClearAccessLog();
+    EXPECT_FALSE(DownloadFile("none.7z", "none", nullptr, held)) << held;
+    for (const char* name : {"none.7z", "none.7z.tmp"}) {
+      EXPECT_EQ(GetFileAttributesA((programFolder_ + name).c_str()), INVALID_FILE_ATTRIBUTES)
+          << name << " " << held;
+    }
+    EXPECT_FALSE(FindHeld(programFolder_ + "none.7z.tmp"));
+    EXPECT_EQ(AccessLog().size(), 3u);
+    EXPECT_EQ(AbortFlag, 0);
+  }
 }
 
 TEST_F(DownloadFileTest, ProgressMessageWritesTheStatusLineAndBar) {

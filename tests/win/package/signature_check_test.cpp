@@ -12,10 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "net/held_file.h"
 #include "package/download_digest.h"
+#include "package/held_package.h"
 #include "package/info_block.h"
 #include "package/load_package.h"
 #include "package/package_info.h"
+#include "package/request_binding.h"
 #include "package/signature_format.h"
 #include "startup/process_values.h"
 
@@ -215,6 +218,47 @@ TEST_F(SignatureCheckTest, ADigestTakenWhileTheFileArrivesStandsForTheFile) {
   DownloadDigest seen;
   Stream(seen, package);
   EXPECT_FALSE(CheckFileSignature(path_, SignatureForm::kPackageLine, &seen));
+  // Changed early, keeping its size and its last bytes (the stream keeps
+  // back the last megabyte or so): a file the wizard did not hold since it
+  // made it may have been written by anyone, so the stream does not stand
+  // for it.
+  const std::string large =
+      Signed(std::string(3 << 20, 'p') + kBlock, SignatureForm::kPackageLine, studio_);
+  std::string changed = large;
+  changed[10] ^= 1;
+  WriteBytes(path_, changed);
+  DownloadDigest early;
+  Stream(early, large);
+  EXPECT_FALSE(CheckFileSignature(path_, SignatureForm::kPackageLine, &early));
+}
+
+TEST_F(SignatureCheckTest, ADownloadHeldSinceItWasMadeIsCheckedAndReadThroughItsHold) {
+  const std::string package = Signed(Package(), SignatureForm::kPackageLine, studio_);
+  HeldFile made = HeldFile::Create(path_);
+  ASSERT_TRUE(made && made.WriteAll(package));
+  KeepHeld(std::move(made));
+  EXPECT_EQ(CreateFileA(path_.c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  DownloadDigest seen;
+  Stream(seen, package);
+  ASSERT_TRUE(CheckFileSignature(path_, SignatureForm::kPackageLine, &seen));
+  // The block it is bound by is read through the same hold.
+  const struct {
+    PackageRequest request;
+    bool answers;
+  } requests[] = {{{123, "1.0"}, true},
+                  {{123, "0.9.9"}, true},
+                  {{}, true},
+                  {{124, "1.0"}, false},
+                  {{123, "1.0.1"}, false}};
+  for (const auto& r : requests) {
+    RequestedPackage = r.request;
+    EXPECT_EQ(PackageAnswersRequest(path_), r.answers);
+  }
+  RequestedPackage = {};
+  EXPECT_TRUE(SignedFileHeld(path_));
 }
 
 TEST_F(SignatureCheckTest, ASignedPackageReachesTheWelcomePageAndStaysHeld) {
