@@ -64,6 +64,7 @@ if [ -f "$root/build/$preset/OrvaneSetup.exe" ]; then
   if ORVANE_DEMO_AUTO=1 run end-to-end-install "$root/scripts/demo.sh"; then
     run end-to-end-update-check "$root/tests/e2e/update-check.sh"
     run end-to-end-install-roads "$root/tests/e2e/install-roads.sh"
+    run end-to-end-planted-libraries "$root/tests/e2e/planted-libraries.sh"
     run end-to-end-qq-game "$root/tests/e2e/qq-game.sh"
     export ORVANE_E2E_SERVER=nginx
     if ORVANE_DEMO_AUTO=1 run end-to-end-install-nginx "$root/scripts/demo.sh"; then
