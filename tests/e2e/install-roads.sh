@@ -560,19 +560,19 @@ if [ -n "$signing_key" ]; then
       stamp_package "$work/201-$kind.7z" --id "$id" --name "路线软件" --file-name SampleProduct.exe \
         --version "$version" --date 2026-12-08 --description "Orvane 路线软件" >/dev/null || exit 1
   done
+  cp "$work/201.rar.genuine" "$work/201-genuine.7z"
   a="$work/app-bound"
   app "$a"
   ok=0
-  for kind in old other; do
+  for kind in old other genuine; do
     cp "$work/201-$kind.7z" "$site/dowfile/201.rar"
-    refused "$a" 201 yf201,1.0 || { echo "   ($kind)"; ok=1; }
+    [ "$kind" = genuine ] || refused "$a" 201 yf201,1.0 || { echo "   ($kind)"; ok=1; }
     # Gone before the wizard starts: a file of the last run would look
     # like this run's download.
     rm -f "$ub/201.7z"
     install_package "$ub" 201 "Unbound-$kind" yf201,1.0
     [ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the unsigned build did not install $kind"; ok=1; }
   done
-  cp "$work/201.rar.genuine" "$site/dowfile/201.rar"
   install_201 "$a" Bound
   [ "$drove" = 0 ] && [ "$code" = 0 ] && same_files "$work/product-201" "$roads/Bound" ||
     { echo "   the genuine package did not install (exit code $code)"; ok=1; }
