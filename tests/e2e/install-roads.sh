@@ -515,7 +515,8 @@ if [ -n "$signing_key" ]; then
   older_library() {
     local at
     cp "$build/7-zip32.dll" "$1"
-    at=$(grep -obUaP '\xbd\x04\xef\xfe' "$1" | head -1 | cut -d: -f1)
+    at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$1" | head -1 | cut -d: -f1)
+    [ -n "$at" ] || { echo "   the library has no version record"; return 1; }
     printf '\x00\x00\x01\x00' | dd of="$1" bs=1 seek=$((at + 8)) conv=notrunc status=none
     sign_file "$1"
   }
@@ -523,7 +524,7 @@ if [ -n "$signing_key" ]; then
   for kind in changed older; do
     a="$work/app-$kind-library"
     app "$a"
-    if [ "$kind" = changed ]; then flip "$a/7-zip32.dll" 5000; else older_library "$a/7-zip32.dll"; fi
+    if [ "$kind" = changed ]; then flip "$a/7-zip32.dll" 5000; else older_library "$a/7-zip32.dll" || ok=1; fi
     asked=$(grep -c 'a=7-zip32\.dll&' "$work/server-signed.log")
     install_201 "$a" "LibraryAgain-$kind"
     [ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   $kind: the install did not complete (exit code $code)"; ok=1; }
