@@ -1,4 +1,5 @@
-# A network of the script's own; source this file, then call
+# A network of the script's own; source this file, then call, before any
+# cd,
 #
 #   private_network_enter "$@"
 #
@@ -40,21 +41,31 @@ private_network_enter() {
     ;;
   "$here") return 0 ;;
   esac
+  # The script again, by the path it was started with: call this before
+  # any cd.
   if [ "$(id -u)" = 0 ] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
-    ORVANE_PRIVATE_NETWORK=entering exec unshare -n -- "$BASH" "$0" "$@"
+    ORVANE_PRIVATE_NETWORK=entering exec unshare -n -- "$BASH" "$(readlink -f -- "$0")" "$@"
   fi
   echo "note: no network namespace here (root and unshare -n are needed): servers use the" \
     "machine's own loopback, and an address another program serves makes them fail" >&2
 }
 
 # private_network_free ADDRESS...: fails, naming the program, when another
-# program already listens on port 80 of an ADDRESS.
+# program already listens on port 80 of an ADDRESS (or of every address).
 private_network_free() {
   local address taken=0 who
   for address in "$@"; do
-    who=$(ss -Hltnp "( src $address:80 or src 0.0.0.0:80 )" 2>/dev/null)
-    [ -n "$who" ] || continue
-    echo "$address:80 is already served by another program: $who" >&2
+    who=$(ss -Hltnp "( src $address:80 or src 0.0.0.0:80 or src [::]:80 )" 2>/dev/null |
+      sed -n 's/.*users:(("\([^"]*\)",pid=\([0-9]*\).*/\1 (pid \2)/p' | head -n 1)
+    [ -n "$who" ] || ss -Hltn "( src $address:80 or src 0.0.0.0:80 or src [::]:80 )" 2>/dev/null |
+      grep -q . || continue
+    if [ "${ORVANE_PRIVATE_NETWORK:-}" = "$(_private_network_id)" ]; then
+      echo "$address:80 is already served by ${who:-another program} of this run" >&2
+    else
+      echo "$address:80 is already served by ${who:-another program} on this machine; this run" \
+        "cannot serve the studio's site there. Stop that program, or run as root, which gives" \
+        "the run a network of its own." >&2
+    fi
     taken=1
   done
   [ "$taken" = 0 ]
