@@ -53,18 +53,21 @@ private_network_enter() {
 # private_network_free ADDRESS...: fails, naming the program, when another
 # program already listens on port 80 of an ADDRESS (or of every address).
 private_network_free() {
-  local address taken=0 who
+  local address taken=0 listening pid who advice
   for address in "$@"; do
-    who=$(ss -Hltnp "( src $address:80 or src 0.0.0.0:80 or src [::]:80 )" 2>/dev/null |
-      sed -n 's/.*users:(("\([^"]*\)",pid=\([0-9]*\).*/\1 (pid \2)/p' | head -n 1)
-    [ -n "$who" ] || ss -Hltn "( src $address:80 or src 0.0.0.0:80 or src [::]:80 )" 2>/dev/null |
-      grep -q . || continue
+    listening=$(ss -Hltnp "( src $address:80 or src 0.0.0.0:80 or src [::]:80 )" 2>/dev/null)
+    [ -n "$listening" ] || continue
+    pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$listening" | head -n 1)
+    who="another program"
+    [ -n "$pid" ] && who="$(basename "$(tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null |
+      head -n 1)") (pid $pid)"
     if [ "${ORVANE_PRIVATE_NETWORK:-}" = "$(_private_network_id)" ]; then
-      echo "$address:80 is already served by ${who:-another program} of this run" >&2
+      echo "$address:80 is already served by $who, inside this run's own network" >&2
     else
-      echo "$address:80 is already served by ${who:-another program} on this machine; this run" \
-        "cannot serve the studio's site there. Stop that program, or run as root, which gives" \
-        "the run a network of its own." >&2
+      advice="run as root, which gives the run a network of its own"
+      [ "${ORVANE_PRIVATE_NETWORK:-}" = off ] && advice="run without ORVANE_PRIVATE_NETWORK=off"
+      echo "$address:80 is already served by $who on this machine: it would answer this run's" \
+        "wizard instead of the run's own server. Stop that program, or $advice." >&2
     fi
     taken=1
   done
