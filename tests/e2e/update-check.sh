@@ -52,12 +52,16 @@ echo "$box" | grep -q '^caption: 发现软件有更新' && echo "$box" | grep -q
 verdict $? "zf123,1.0: the update question names the product; No ends with exit code 0"
 
 # The question answered Yes: the wizard opens.
+rm -f "$demo/app/123.7z"
 orvane_wine "$setup_exe" zf123,1.0 &
 pid=$!
 driver --timeout 20000 msgbox 6 >/dev/null
 opened=1
-# Opened, it loads the package; Cancel once the welcome page is up.
-driver --timeout 30000 wait ready 1009 >/dev/null 2>&1 && opened=0
+# Opened, it checks the feed again and loads the package; Cancel once the
+# welcome page is up. (Its buttons show before: a Cancel during the feed
+# check would ask whether to stop it.)
+wait_for_file "$demo/app/123.7z" && driver --timeout 30000 wait ready 1009 >/dev/null 2>&1 &&
+  opened=0
 driver click 2 closed >/dev/null 2>&1
 wait_exit "$pid"
 code=$?
