@@ -271,8 +271,9 @@ int Publish(const PublishRequest& r) {
     RemoveLeftovers(r.site);
     RemoveLeftovers(r.site / "dowfile");
   }
-  const ScratchFolder scratch;
-  const fs::path stage = r.dryRun ? scratch.path() : r.site;
+  std::optional<ScratchFolder> scratch;
+  if (r.dryRun) scratch.emplace();
+  const fs::path stage = r.dryRun ? scratch->path() : r.site;
   const bool madeDowfile = !fs::exists(stage / "dowfile", ec);
   fs::create_directories(stage / "dowfile", ec);
   if (ec) return Refuse("cannot make " + (stage / "dowfile").string() + ": " + ec.message());
