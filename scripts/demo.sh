@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
-# The main job: the studio publishes a sample product on a local update
-# server (loopback hosts 127.0.0.11-13, port 80) and the wizard installs it
-# under Wine, from "yf123,1.0" through the update check, the download, the
-# welcome and folder pages, extraction and copy, to the finish page, the
-# desktop shortcut and the start of the product.
+# The main job: the studio publishes a sample product with orvane-publish on
+# a local update server (loopback hosts 127.0.0.11-13, port 80) and the
+# wizard installs it under Wine, from "yf123,1.0" through the update check,
+# the download, the welcome and folder pages, extraction and copy, to the
+# finish page, the desktop shortcut and the start of the product.
 #
 # With DISPLAY set the wizard opens on your display and you click through it
 # yourself; without one (or with ORVANE_DEMO_AUTO=1) it runs on a private
 # Xvfb and is driven automatically, and the install is then checked: every
 # file of the package in the target byte for byte, the product started with
 # the folder as its parameters, the post-install batch file run, the desktop
-# shortcut made, exit code 0. The server sends its files at a pace, so that
-# the download pages can be watched; screenshots of each page (welcome,
+# shortcut made, exit code 0; then the studio publishes version 1.3.0 while
+# the site serves, and a wizard started afterwards installs 1.3.0; and
+# OrvaneSetup.exe's Authenticode signature verifies against the test CA,
+# a copy with one byte changed does not. The server sends its files at a
+# pace, so that the download pages can be watched; screenshots of each page (welcome,
 # folder, the library's download, extraction and copy, finish) go to
 # build/<preset>/demo/shots/. Arguments replace the wizard's command line
 # (default: yf123,1.0).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
 "$root/scripts/setup.sh" >/dev/null
 # The site's three hosts on a loopback of the demo's own; a display of
 # yours reached over the network (host:N) stays reachable only from the
@@ -27,6 +29,7 @@ if [ -n "${DISPLAY:-}" ] && [ "${ORVANE_DEMO_AUTO:-0}" != 1 ] && [ "${DISPLAY#:}
   ORVANE_PRIVATE_NETWORK=off
 fi
 private_network_enter "$@"
+cd "$root"
 
 . "$root/scripts/wine-session.sh"
 # The 32-bit build, or the 64-bit one where this kernel cannot start
@@ -35,7 +38,8 @@ preset=$(wine_runnable_preset)
 jobs=$(nproc)
 echo "== building the studio's tools and the wizard ($preset)"
 cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs" --target orvane-update-server orvane-stamp orvane-scramble >/dev/null
+cmake --build --preset native -j "$jobs" --target orvane-update-server orvane-stamp orvane-scramble \
+  orvane-publish >/dev/null
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs" --target orvane_setup sevenzip_dll ui_driver sample_product >/dev/null
 
@@ -49,21 +53,18 @@ check_key=$(sed -n 's/^ORVANE_CHECK_KEY:STRING=//p' "$build/CMakeCache.txt")
 stamp="$tools/package_stamp/orvane-stamp"
 . "$root/scripts/signing.sh"
 
-echo "== the studio packs, stamps and publishes product 123, version 1.2.0"
+echo "== the studio publishes product 123, version 1.2.0, with one command (orvane-publish)"
 cp "$build/sample/SampleProduct.exe" "$demo/product/"
 printf 'Orvane 示例软件\r\n版本 1.2.0\r\n' > "$demo/product/说明.txt"
 printf '@echo off\r\necho post-install batch ran> batch-ran.txt\r\n' > "$demo/product/!绿化.bat"
 # Many small files, so that extraction and copy take a moment to watch.
 mkdir -p "$demo/product/资料"
 { yes "Orvane 示例软件资料" || true; } | head -c 1500000 | (cd "$demo/product/资料" && split -b 1000 -a 4 -d --additional-suffix=.txt - 资料)
-(cd "$demo/product" && 7zz a -bso0 -bsp0 "$demo/123.7z" .)
-stamp_package "$demo/123.7z" --id 123 --name "示例软件" \
-  --file-name SampleProduct.exe --version 1.2.0 --date 2026-12-08 --description "Orvane 示例软件"
-cp "$demo/123.7z" "$demo/site/dowfile/123.rar"
-# The wizard's folder has no archiver library: it is fetched from the site.
-publish_library "$demo/site/dowfile/7-zip32.dll"
-printf '2026-12-08|123|示例软件_1.2.0' > "$demo/feed.txt"
-"$tools/feed_scramble/orvane-scramble" encode --feed -i "$demo/feed.txt" -o "$demo/site/cu.txt"
+# Packed, stamped and signed, checked, put on the site with the archiver
+# library (which the wizard's folder lacks: it is fetched) and the feed.
+publish_release "$demo/site" "$demo/product" 123 "示例软件" SampleProduct.exe 1.2.0 \
+  "Orvane 示例软件" | sed 's/^/   /'
+site_check "$demo/site" | sed 's/^/   /'
 cp "$build/OrvaneSetup.exe" "$demo/app/"
 
 interactive=0
@@ -98,7 +99,12 @@ echo "== starting the studio's site (${ORVANE_E2E_SERVER:-embedded} server)"
 server_pid=$!
 for _ in $(seq 1 100); do
   [ "$(grep -c '^ready' "$demo/server.out" 2>/dev/null)" -ge 3 ] && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$demo/server.out"; exit 1; }
+  kill -0 "$server_pid" 2>/dev/null || {
+    cat "$demo/server.out"
+    # Who holds the address, when another program does.
+    private_network_free $(sed -n 's/.*cannot listen on \([0-9.]*\).*/\1/p' "$demo/server.out")
+    exit 1
+  }
   sleep 0.1
 done
 
@@ -178,6 +184,51 @@ grep -q 'SampleProduct.exe" C:' "$target_unix/started.txt" 2>/dev/null ||
 [ -f "$target_unix/batch-ran.txt" ] || fail "the post-install batch file did not run"
 ls "$desktop"/*.lnk >/dev/null 2>&1 || fail "no desktop shortcut"
 [ -d "$demo/app/temp" ] && fail "the work folder was left behind"
+
+# The studio publishes the next version while the site serves; a wizard
+# started afterwards installs it.
+echo "== the studio publishes version 1.3.0 while the site serves"
+printf 'Orvane 示例软件\r\n版本 1.3.0\r\n' > "$demo/product/说明.txt"
+if publish_release "$demo/site" "$demo/product" 123 "示例软件" SampleProduct.exe 1.3.0 \
+  "Orvane 示例软件" | sed 's/^/   /' && site_check "$demo/site" >/dev/null; then
+  second="$demo/app-1.3"
+  mkdir -p "$second"
+  cp "$build/OrvaneSetup.exe" "$demo/app/7-zip32.dll" "$second/"
+  echo "== a wizard started afterwards: yf123,1.2.0"
+  orvane_wine "$second/OrvaneSetup.exe" yf123,1.2.0 &
+  wizard_pid=$!
+  for _ in $(seq 1 600); do [ -f "$second/123.7z" ] && break; sleep 0.1; done
+  driver ready 1009 click 1009 ready 1004 set 1006 'C:\OrvaneDemo\示例软件1.3\' click 1009 \
+    text 1009 "完成" ready 1009 click 1002 click 1003 click 1009 closed >/dev/null
+  wizard_code=0
+  wait "$wizard_pid" || wizard_code=$?
+  [ "$wizard_code" = 0 ] || fail "the second wizard's exit code $wizard_code"
+  cmp -s "$demo/product/说明.txt" "$WINEPREFIX/drive_c/OrvaneDemo/示例软件1.3/说明.txt" ||
+    fail "the second wizard did not install version 1.3.0"
+  echo "   version 1.3.0 installed in C:\\OrvaneDemo\\示例软件1.3\\, exit code $wizard_code"
+  grep -q '版本 1.2.0' "$target_unix/说明.txt" || fail "the first install was changed"
+else
+  fail "publishing version 1.3.0"
+fi
+
+# What users run carries the studio's Authenticode signature; the test
+# builds sign with the test certificate of tests/keys/authenticode/.
+if grep -q '^ORVANE_CODE_SIGNING_CERT:FILEPATH=.' "$build/CMakeCache.txt"; then
+  echo "== OrvaneSetup.exe's Authenticode signature, against the test CA"
+  ca="$root/tests/keys/authenticode/test-ca.pem"
+  osslsigncode verify -CAfile "$ca" -in "$build/OrvaneSetup.exe" > "$demo/authenticode.txt" 2>&1 ||
+    fail "the signature of OrvaneSetup.exe does not verify (see $demo/authenticode.txt)"
+  awk '/Subject:/ && !seen { seen = 1; print } /Signature verification/' \
+    "$demo/authenticode.txt" | sed 's/^[[:space:]]*/   /'
+  cp "$build/OrvaneSetup.exe" "$demo/changed.exe"
+  byte=$(od -An -tu1 -j 5000 -N1 "$demo/changed.exe" | tr -d ' ')
+  printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$demo/changed.exe" bs=1 seek=5000 conv=notrunc status=none
+  if osslsigncode verify -CAfile "$ca" -in "$demo/changed.exe" >/dev/null 2>&1; then
+    fail "a copy with one byte changed still verifies"
+  else
+    echo "   a copy with one byte changed: refused"
+  fi
+fi
 if [ "$problems" = 0 ]; then
   echo "demo: 1 passed, 0 failed"
 else

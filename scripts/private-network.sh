@@ -1,4 +1,5 @@
-# A network of the script's own; source this file, then call
+# A network of the script's own; source this file, then call, before any
+# cd,
 #
 #   private_network_enter "$@"
 #
@@ -40,21 +41,34 @@ private_network_enter() {
     ;;
   "$here") return 0 ;;
   esac
+  # The script again, by the path it was started with: call this before
+  # any cd.
   if [ "$(id -u)" = 0 ] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
-    ORVANE_PRIVATE_NETWORK=entering exec unshare -n -- "$BASH" "$0" "$@"
+    ORVANE_PRIVATE_NETWORK=entering exec unshare -n -- "$BASH" "$(readlink -f -- "$0")" "$@"
   fi
   echo "note: no network namespace here (root and unshare -n are needed): servers use the" \
     "machine's own loopback, and an address another program serves makes them fail" >&2
 }
 
 # private_network_free ADDRESS...: fails, naming the program, when another
-# program already listens on port 80 of an ADDRESS.
+# program already listens on port 80 of an ADDRESS (or of every address).
 private_network_free() {
-  local address taken=0 who
+  local address taken=0 listening pid who advice
   for address in "$@"; do
-    who=$(ss -Hltnp "( src $address:80 or src 0.0.0.0:80 )" 2>/dev/null)
-    [ -n "$who" ] || continue
-    echo "$address:80 is already served by another program: $who" >&2
+    listening=$(ss -Hltnp "( src $address:80 or src 0.0.0.0:80 or src [::]:80 )" 2>/dev/null)
+    [ -n "$listening" ] || continue
+    pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$listening" | head -n 1)
+    who="another program"
+    [ -n "$pid" ] && who="$(basename "$(tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null |
+      head -n 1)") (pid $pid)"
+    if [ "${ORVANE_PRIVATE_NETWORK:-}" = "$(_private_network_id)" ]; then
+      echo "$address:80 is already served by $who, inside this run's own network" >&2
+    else
+      advice="run as root, which gives the run a network of its own"
+      [ "${ORVANE_PRIVATE_NETWORK:-}" = off ] && advice="run without ORVANE_PRIVATE_NETWORK=off"
+      echo "$address:80 is already served by $who on this machine: it would answer this run's" \
+        "wizard instead of the run's own server. Stop that program, or $advice." >&2
+    fi
     taken=1
   done
   [ "$taken" = 0 ]

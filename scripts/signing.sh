@@ -18,3 +18,23 @@ publish_library() {
   [ -d "$dest" ] && dest="$dest/7-zip32.dll"
   cp "$build/7-zip32.dll" "$dest" && sign_file "$dest"
 }
+# publish_release SITE FOLDER ID NAME FILE-NAME VERSION DESCRIPTION [OPTION...]:
+# the studio's one command (orvane-publish, beside orvane-stamp): FOLDER
+# packed, stamped and signed with the test key, checked, and published into
+# SITE with the build's archiver library and the feed record, released on
+# 2026-12-08. Every test build's wizard accepts it; unsigned ones ignore the
+# signatures.
+test_public_keys="$(dirname "$test_signing_key")/test-signing-key.pub"
+publish_release() {
+  local site=$1 folder=$2 id=$3 name=$4 file_name=$5 version=$6 description=$7
+  shift 7
+  "$(dirname "$(dirname "$stamp")")/publish/orvane-publish" --site "$site" --folder "$folder" \
+    --id "$id" --name "$name" --file-name "$file_name" --version "$version" --date 2026-12-08 \
+    --description "$description" --sign-key "$test_signing_key" \
+    --public-key-file "$test_public_keys" --library "$build/7-zip32.dll" "$@"
+}
+# site_check SITE: orvane-publish check against the test key.
+site_check() {
+  "$(dirname "$(dirname "$stamp")")/publish/orvane-publish" check "$1" \
+    --public-key-file "$test_public_keys"
+}

@@ -39,7 +39,9 @@ SIGTERM or SIGINT stops nginx and the update server.
   --send-timeout S        a client that takes nothing for S seconds is
                           dropped (default 30)
   --client-limit N        requests at a time from one client address
-                          (default 64; 0 for none, e.g. behind a CDN)
+                          (default 1024: users behind one carrier-grade
+                          NAT share an address; 0 for none, e.g. behind a
+                          CDN)
   --user USER             nginx's workers run as USER when started as root
                           (default: the owner of DIR)
   --update-server PATH    default: build/native/tools/update_server/orvane-update-server
@@ -61,7 +63,7 @@ log=/dev/stdout
 pace=""
 request_timeout=10
 send_timeout=30
-client_limit=64
+client_limit=1024
 user=""
 server="$root/build/native/tools/update_server/orvane-update-server"
 stop_on_eof=0

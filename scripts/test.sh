@@ -4,12 +4,12 @@
 # Installs what it needs first (scripts/setup.sh).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
 "$root/scripts/setup.sh" || exit 1
 # Every server of the run (the network tests, the studio's site of the end
 # to end scripts) on a loopback no other run shares.
 . "$root/scripts/private-network.sh"
 private_network_enter "$@"
+cd "$root"
 
 jobs=$(nproc)
 failed=()

@@ -9,6 +9,10 @@
 # reports its own transfer time, without Wine's start-up.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Its servers and clients on a loopback of its own (as root): no other run
+# or program on the machine answers them or shares their addresses.
+. "$root/scripts/private-network.sh"
+private_network_enter "$@"
 build=${1:-$root/build/native}
 size_mib=${2:-256}
 win_build=${3:-}

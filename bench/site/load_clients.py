@@ -64,8 +64,12 @@ async def connect(address, source, receive_buffer=0):
     return sock
 
 
+NAT = None
+
+
 def source(prefix, i, spread):
-    return f"{prefix}.{i % spread + 1}"
+    """The client's address; every user behind a carrier-grade NAT shares one."""
+    return NAT if NAT and prefix != "127.0.5" else f"{prefix}.{i % spread + 1}"
 
 
 # --- hold -------------------------------------------------------------------
@@ -253,7 +257,11 @@ def main():
     parser.add_argument("--deadline", type=float, default=40, help="the fetch run's longest stay")
     parser.add_argument("--feed", help="the published feed (fetch)")
     parser.add_argument("--package", help="the published package (fetch)")
+    parser.add_argument("--nat", help="one source address for the slow downloads and the fetch "
+                        "side's users, as behind a carrier-grade NAT (the idle crowd stays spread)")
     args = parser.parse_args()
+    global NAT
+    NAT = args.nat
     raise_descriptor_limit()
     asyncio.run(hold(args) if args.role == "hold" else fetch(args))
 

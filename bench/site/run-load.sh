@@ -8,13 +8,25 @@
 # against nginx in front of the update server (scripts/studio-site.sh),
 # which must meet the targets, and against the update server alone, whose
 # figures are printed beside.
-#   bench/site/run-load.sh [PACKAGE_MIB]     (default 8)
+# The 200 slow downloads and the other clients' checks and downloads all
+# come from one address, 127.0.8.1, as users behind a carrier-grade NAT do
+# (common on mobile and many home lines); the idle crowd comes from 50.
+#   bench/site/run-load.sh [PACKAGE_MIB [CLIENT_LIMIT]]
+# (default 8 MiB, and studio-site.sh's own limit of requests at a time per
+# client address)
 # Builds the native tools when missing. Bounded: each server has the crowd
 # for at most a minute and the checks for at most 40 s; everything started
 # is stopped at the end. Exit code 0 when the nginx site meets the targets.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Its servers and clients on a loopback of its own (as root): no other run
+# or program on the machine answers them or shares their addresses.
+. "$root/scripts/private-network.sh"
+private_network_enter "$@"
 package_mib=${1:-8}
+client_limit=()
+[ -n "${2:-}" ] && client_limit=(--client-limit "$2")
+nat=127.0.8.1
 address=127.0.3.1
 key=37
 python=/usr/bin/python3
@@ -73,7 +85,8 @@ run_against() {
   echo "== $name: starting the site on $address"
   if [ "$name" = nginx ]; then
     "$root/scripts/studio-site.sh" --update-server "$server" --site "$work/site" \
-      --listen "$address" --check-key "$key" --log "$work/$name.log" >"$work/$name.out" 2>&1 &
+      --listen "$address" --check-key "$key" "${client_limit[@]}" --log "$work/$name.log" \
+      >"$work/$name.out" 2>&1 &
   else
     "$server" --site "$work/site" --listen "$address" --check-key "$key" \
       --log "$work/$name.log" >"$work/$name.out" 2>&1 &
@@ -85,7 +98,7 @@ run_against() {
   }
   echo "== $name: 500 idle half-requests and 200 downloads at 50 KB/s"
   "$python" "$clients" hold --address "$address" --key "$key" --idle 500 --slow 200 \
-    --rate 50000 --seconds 60 >"$work/$name.hold" 2>&1 &
+    --rate 50000 --seconds 60 --nat "$nat" >"$work/$name.hold" 2>&1 &
   holder_pid=$!
   wait_line "$work/$name.hold" ready 20 "$holder_pid" || {
     cat "$work/$name.hold" >&2
@@ -96,7 +109,7 @@ run_against() {
   echo "== $name: 1000 feed checks and 50 whole downloads meanwhile"
   "$python" "$clients" fetch --address "$address" --key "$key" --feeds 1000 --downloads 50 \
     --deadline 40 --feed "$work/site/cu.txt" --package "$work/site/dowfile/123.rar" \
-    >"$work/$name.fetch" 2>&1
+    --nat "$nat" >"$work/$name.fetch" 2>&1
   stop "$holder_pid"
   holder_pid=""
   stop "$server_pid"

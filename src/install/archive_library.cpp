@@ -6,6 +6,7 @@
 
 #include "base/win/system_library.h"
 #include "install/archive_library_entries.h"
+#include "install/archive_library_version.h"
 #include "package/signature_check.h"
 #include "startup/process_values.h"
 
@@ -17,11 +18,8 @@ namespace {
 
 ArchiveLibraryEntries Entries;
 
-// The first library whose archives may be held open by the wizard.
-constexpr std::array<WORD, 4> kOldestUsableLibrary = {1, 1, 0, 0};
-
 // The file version of a module's version record; zeros when it has none.
-std::array<WORD, 4> ModuleFileVersion(HMODULE module) {
+std::array<uint16_t, 4> ModuleFileVersion(HMODULE module) {
   const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
   const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
   const auto* bytes = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
@@ -78,7 +76,8 @@ bool LoadArchiveLibrary() {
 
 bool ArchiveLibraryRecentEnough() {
   if (!SignedBuild()) return true;
-  return LoadArchiveLibrary() && ModuleFileVersion(ArchiveLibraryHandle) >= kOldestUsableLibrary;
+  return LoadArchiveLibrary() &&
+         ModuleFileVersion(ArchiveLibraryHandle) >= kOldestUsableArchiveLibrary;
 }
 
 const ArchiveLibraryEntries& ArchiveLibraryFunctions() {

@@ -46,6 +46,8 @@ server_pid=""
 start_server() {
   local site=$1 log=$2 out=$3 host listen=() command
   shift 3
+  # Another program on an address would answer this run's wizard.
+  private_network_free $(e2e_hosts) || return 1
   for host in $(e2e_hosts); do listen+=(--listen "$host"); done
   command=("$tools/update_server/orvane-update-server")
   [ "$e2e_server" = nginx ] &&

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the install engine's roads besides the demo's, with the real
 # wizard under Wine against the studio's update server. The script
-# publishes its own products on its own site (build/<preset>/e2e-install/):
+# publishes its own products on its own site (build/<preset>/e2e-install/)
+# with orvane-publish, which then passes its check:
 #   1. the normal road with both finish-page boxes cleared: every file in
 #      place byte for byte, no desktop shortcut, the product not started,
 #      exit code 0
@@ -57,10 +58,9 @@ set -uo pipefail
 work="$build/e2e-install"
 shots="$work/shots"
 site="$work/site"
-scramble="$tools/feed_scramble/orvane-scramble"
 sample="$build/sample/SampleProduct.exe"
 for f in "$build/OrvaneSetup.exe" "$build/7-zip32.dll" "$build/ui-driver.exe" "$sample" \
-  "$stamp" "$scramble" "$tools/update_server/orvane-update-server"; do
+  "$stamp" "$tools/publish/orvane-publish" "$tools/update_server/orvane-update-server"; do
   [ -f "$f" ] || { echo "missing $f"; exit 1; }
 done
 "$tools/update_server/orvane-update-server" --help | grep -q -- --pace-bytes-per-second ||
@@ -71,7 +71,7 @@ done
 e2e_begin
 
 rm -rf "$work"
-mkdir -p "$site/dowfile" "$shots"
+mkdir -p "$site" "$shots"
 # Everything installed goes below C:\OrvaneRoads.
 roads_win='C:\OrvaneRoads'
 roads="$WINEPREFIX/drive_c/OrvaneRoads"
@@ -80,14 +80,14 @@ mkdir -p "$roads"
 desktop="$HOME/Desktop"
 
 # --- the studio publishes its products --------------------------------------
-# publish ID NAME FILE-NAME DESCRIPTION: packs $work/product-ID into ID.7z,
-# stamps it as version 1.2.0 and puts it on the site.
+# publish ID NAME FILE-NAME DESCRIPTION: orvane-publish puts $work/product-ID
+# on the site as version 1.2.0 (with the archiver library and the feed
+# record); a copy of the package is kept as $work/ID.7z.
 publish() {
   local id=$1 name=$2 file_name=$3 description=$4
-  (cd "$work/product-$id" && 7zz a -bso0 -bsp0 -mx1 "$work/$id.7z" .) || return 1
-  stamp_package "$work/$id.7z" --id "$id" --name "$name" --file-name "$file_name" \
-    --version 1.2.0 --date 2026-12-08 --description "$description" >/dev/null || return 1
-  cp "$work/$id.7z" "$site/dowfile/$id.rar"
+  publish_release "$site" "$work/product-$id" "$id" "$name" "$file_name" 1.2.0 \
+    "$description" >/dev/null || return 1
+  cp "$site/dowfile/$id.rar" "$work/$id.7z"
 }
 bat() { printf '@echo off\r\necho %s> %s\r\n' "$1" "$2"; }
 
@@ -126,12 +126,9 @@ printf 'damaged%.0s' $(seq 1 2000) | dd of="$work/204-broken.7z" bs=1 seek=5000 
 stamp_package "$work/204-broken.7z" --id 204 --name "修复软件" --file-name SampleProduct.exe \
   --version 1.2.0 --date 2026-12-08 --description "Orvane 修复软件" >/dev/null || exit 1
 publish 204 "修复软件" SampleProduct.exe "Orvane 修复软件" || exit 1
+site_check "$site" > "$work/site-check.txt"
+verdict $? "the site published with orvane-publish passes its check (every package, the library, the feed)"
 cp "$work/204-broken.7z" "$site/dowfile/204.rar"
-
-publish_library "$site/dowfile/7-zip32.dll"
-printf '2026-12-08|201|路线软件_1.2.0@2026-12-08|202|解压包_1.2.0@2026-12-08|203|大软件_1.2.0@2026-12-08|204|修复软件_1.2.0' \
-  > "$work/feed.txt"
-"$scramble" encode --feed -i "$work/feed.txt" -o "$site/cu.txt" || exit 1
 
 start_server "$site" "$work/server.log" "$work/server.out" || { echo "server did not start"; exit 1; }
 

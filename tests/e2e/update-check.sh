@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End to end: the update check of the start-up decision and of the wizard,
 # against the studio's update server, on the site the demo published
-# (product 123, version 1.2.0). Run after scripts/demo.sh.
-#   zf123,1.2.0   current: the program ends with no window, exit code 0
+# (product 123; L is the version its feed lists, 1.3.0 after the demo).
+# Run after scripts/demo.sh.
+#   zf123,L       current: the program ends with no window, exit code 0
 #   zf123,1.0     newer listed: the question "发现软件有更新"; No ends it
-#   yf123,1.2.0   inside the wizard: the up-to-date page, Cancel reads "完成"
+#   yf123,L       inside the wizard: the up-to-date page, Cancel reads "完成"
 #   zf123,1.0     answered Yes: the wizard opens
 #   a package file without its block: the re-download question; Yes
 #                 fetches it again and the welcome page follows
@@ -24,19 +25,22 @@ demo="$build/demo"
 e2e_begin
 
 setup_exe="$demo/app/OrvaneSetup.exe"
+package="$demo/site/dowfile/123.rar"
+listed=$("$tools/feed_scramble/orvane-scramble" decode --feed -i "$demo/site/cu.txt" |
+  tr '@' '\n' | awk -F'|' '$2 == 123 { n = split($3, part, "_"); print part[n]; exit }')
 
 start_server "$demo/site" "$demo/check-server.log" "$demo/check-server.out" ||
   { echo "server did not start"; exit 1; }
 
 # Current caller: no window at all.
-orvane_wine "$setup_exe" zf123,1.2.0 &
+orvane_wine "$setup_exe" "zf123,$listed" &
 pid=$!
 ok=0
 driver --timeout 3000 wait >/dev/null 2>&1 && ok=1
 wait_exit "$pid"
 code=$?
 [ "$ok" = 0 ] && [ "$code" = 0 ]
-verdict $? "zf123,1.2.0: current, no window, exit code 0"
+verdict $? "zf123,$listed: current, no window, exit code 0"
 
 # Newer version listed: the question, answered No.
 orvane_wine "$setup_exe" zf123,1.0 &
@@ -48,12 +52,16 @@ echo "$box" | grep -q '^caption: 发现软件有更新' && echo "$box" | grep -q
 verdict $? "zf123,1.0: the update question names the product; No ends with exit code 0"
 
 # The question answered Yes: the wizard opens.
+rm -f "$demo/app/123.7z"
 orvane_wine "$setup_exe" zf123,1.0 &
 pid=$!
 driver --timeout 20000 msgbox 6 >/dev/null
 opened=1
-# Opened, it loads the package; Cancel once the welcome page is up.
-driver --timeout 30000 wait ready 1009 >/dev/null 2>&1 && opened=0
+# Opened, it checks the feed again and loads the package; Cancel once the
+# welcome page is up. (Its buttons show before: a Cancel during the feed
+# check would ask whether to stop it.)
+wait_for_file "$demo/app/123.7z" && driver --timeout 30000 wait ready 1009 >/dev/null 2>&1 &&
+  opened=0
 driver click 2 closed >/dev/null 2>&1
 wait_exit "$pid"
 code=$?
@@ -71,7 +79,7 @@ driver --timeout 30000 wait ready 1009 >/dev/null && title=0
 driver click 2 closed >/dev/null 2>&1
 wait_exit "$pid"
 code=$?
-echo "$box" | grep -q '安装包文件错误' && [ "$title" = 0 ] && cmp -s "$broken" "$demo/123.7z" &&
+echo "$box" | grep -q '安装包文件错误' && [ "$title" = 0 ] && cmp -s "$broken" "$package" &&
   [ "$code" = 0 ]
 verdict $? "a package without its block: the question, Yes fetches it again, welcome page"
 rm -f "$broken"
@@ -103,7 +111,7 @@ verdict $? "a .qgi path: the welcome page of the game package, exit code 0"
 rm -f "$game"
 
 # Inside the wizard: up to date.
-orvane_wine "$setup_exe" yf123,1.2.0 &
+orvane_wine "$setup_exe" "yf123,$listed" &
 pid=$!
 caption=$(driver --timeout 20000 wait text 2 "完成" get 2 | iconv -f GBK -t UTF-8 | tr -d "\r")
 driver shot "Z:$demo/shots/up-to-date.png" >/dev/null
@@ -111,13 +119,13 @@ driver click 2 closed >/dev/null
 wait_exit "$pid"
 code=$?
 [ "$caption" = "完成" ] && [ "$code" = 0 ]
-verdict $? "yf123,1.2.0: the up-to-date page, Cancel reads 完成, exit code 0"
+verdict $? "yf123,$listed: the up-to-date page, Cancel reads 完成, exit code 0"
 
 # A missing package named in traditional characters: 盤 is B1 50 in GBK,
 # its trail byte a "P" that must not become a "p". A first host that
 # refuses the check value sends the wizard on to its second attempt.
 name=盤古遊戲
-cp "$demo/123.7z" "$demo/site/dowfile/$name.rar"
+cp "$package" "$demo/site/dowfile/$name.rar"
 for road in first second; do
   stop_server
   refuse=()
@@ -136,7 +144,7 @@ for road in first second; do
   wait_exit "$pid"
   code=$?
   same=no
-  cmp -s "$demo/123.7z" "$demo/app/$name.7z" && same=yes
+  cmp -s "$package" "$demo/app/$name.7z" && same=yes
   [ "$ready" = 0 ] && [ "$same" = yes ] && [ "$code" = 0 ]
   verdict $? "a package named $name: fetched under its own name on the $road attempt (welcome page $([ "$ready" = 0 ] && echo shown || echo missing), file $same, exit code $code)"
   rm -f "$demo/app/$name.7z"

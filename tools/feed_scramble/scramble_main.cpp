@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/number.h"
+#include "feed_document.h"
 #include "gbk_conversion.h"
 #include "startup/feed_hex_text.h"
 #include "startup/feed_rules.h"
@@ -114,14 +114,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   return o;
 }
 
-std::string RandomKey(size_t length) {
-  std::random_device device;
-  std::uniform_int_distribution<int> digit(0, 15);
-  std::string key;
-  for (size_t i = 0; i < length; ++i) key.push_back("0123456789ABCDEF"[digit(device)]);
-  return key;
-}
-
 std::string_view TrimSpace(std::string_view text) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -140,13 +132,11 @@ int Encode(const Options& o, std::string plain) {
     if (!gbk) return Fail("the input is not UTF-8 text that GBK can carry (use --raw for bytes)");
     plain = *gbk;
   }
-  const size_t length = o.keyLength.value_or(8);
-  const std::string key = o.key ? *o.key : RandomKey(length);
+  const size_t length = o.keyLength.value_or(tools::kDefaultScrambleKeyDigits);
+  const std::string key = o.key ? *o.key : tools::RandomScrambleKey(length);
   const ScrambleResult result = ScrambleHexText(plain, key);
   if (!result.error.empty()) return Fail(result.error);
-  std::string out = result.text;
-  if (o.feed) out = std::string(kFeedMarker) + out + std::string(kFeedMarker);
-  out += "\n";
+  const std::string out = o.feed ? tools::FeedDocument(result.text) : result.text + "\n";
   if (!tools::WriteWholeFile(o.output, out)) return Fail("cannot write " + o.output);
   return kExitOk;
 }

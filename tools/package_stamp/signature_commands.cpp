@@ -5,7 +5,9 @@
 #include <iostream>
 #include <vector>
 
+#include "base/text.h"
 #include "package/info_block.h"
+#include "tool_files.h"
 
 namespace orvane::tools {
 
@@ -113,60 +115,120 @@ int ShowPublicKey(const std::string& privateKeyPath) {
   return kExitOk;
 }
 
+bool AppendSignatureTrailer(const std::string& path, EVP_PKEY& key, std::string& error) {
+  const auto end = ReadFileEnd(path, kInfoBlockTailSize);
+  if (!end) {
+    error = "cannot read " + path;
+    return false;
+  }
+  // The wizard would look for a package's signature in its block, never
+  // in a trailer after it.
+  if (LocateInfoBlock(end->size, end->bytes)) {
+    error = path + " carries an information block; sign a package with write --sign-key";
+    return false;
+  }
+  if (LocateSignatureTrailer(end->size, end->bytes)) {
+    error = path + " already ends in a signature trailer";
+    return false;
+  }
+  const auto digest = DigestOfFile(path, end->size);
+  if (!digest) {
+    error = "cannot read " + path;
+    return false;
+  }
+  const auto signature = SignDigest(key, *digest, error);
+  return signature &&
+         AppendChecked(path, end->size, FormatSignatureTrailer(*signature), &key, error);
+}
+
 int SignWithTrailer(const std::string& path, const std::string& privateKeyPath) {
   std::string error;
   const Pkey key = ReadPrivateKeyFile(privateKeyPath, error);
   if (!key) return Fail(error);
-  const auto end = ReadFileEnd(path, kInfoBlockTailSize);
-  if (!end) return Fail("cannot read " + path);
-  // The wizard would look for a package's signature in its block, never
-  // in a trailer after it.
-  if (LocateInfoBlock(end->size, end->bytes)) {
-    return Fail(path + " carries an information block; sign a package with write --sign-key");
-  }
-  if (LocateSignatureTrailer(end->size, end->bytes)) {
-    return Fail(path + " already ends in a signature trailer");
-  }
-  const auto digest = DigestOfFile(path, end->size);
-  if (!digest) return Fail("cannot read " + path);
-  const auto signature = SignDigest(*key, *digest, error);
-  if (!signature) return Fail(error);
-  if (!AppendChecked(path, end->size, FormatSignatureTrailer(*signature), key.get(), error)) {
-    return Fail(error);
-  }
-  std::cout << "signed " << path << ": " << end->size << " bytes signed, "
-            << end->size + kSignatureTrailerSize << " bytes in all\n";
+  if (!AppendSignatureTrailer(path, *key, error)) return Fail(error);
+  const uint64_t size = std::filesystem::file_size(path);
+  std::cout << "signed " << path << ": " << size - kSignatureTrailerSize << " bytes signed, "
+            << size << " bytes in all\n";
   return kExitOk;
 }
 
-int Verify(const std::string& path, std::string_view keysText) {
+std::optional<std::vector<TrustedKey>> ParseTrustedKeys(std::string_view keysText,
+                                                        std::string& error) {
   const auto keys = ParsePublicKeys(keysText);
-  if (!keys) return Fail("public keys are 128 hex digits each, separated by commas");
-  if (keys->empty()) return Fail("give at least one public key");
-  std::vector<Pkey> trusted;
+  if (!keys) {
+    error = "public keys are 128 hex digits each, separated by commas";
+    return std::nullopt;
+  }
+  if (keys->empty()) {
+    error = "give at least one public key";
+    return std::nullopt;
+  }
+  std::vector<TrustedKey> trusted;
   for (const PublicKeyBytes& bytes : *keys) {
-    trusted.push_back(PublicKeyFromBytes(bytes));
-    if (!trusted.back()) return Fail(FormatPublicKey(bytes) + " is not a P-256 public key");
-  }
-  const auto end = ReadFileEnd(path, kInfoBlockTailSize);
-  if (!end) return Fail("cannot read " + path);
-  const FoundSignature found = FindSignature(*end);
-  if (!found.range) {
-    std::cout << "not valid: " << Unsigned(path, found.kind) << "\n";
-    return kExitNotValid;
-  }
-  const auto digest = DigestOfFile(path, found.range->signedSize);
-  if (!digest) return Fail("cannot read " + path);
-  const std::string what = std::string(found.kind) + " of " + path + " over its first " +
-                           std::to_string(found.range->signedSize) + " bytes";
-  for (size_t i = 0; i < trusted.size(); ++i) {
-    if (VerifyDigest(*trusted[i], *digest, found.range->signature)) {
-      std::cout << "valid: the " << what << ", key " << i + 1 << " of " << trusted.size() << " ("
-                << FormatPublicKey((*keys)[i]) << ")\n";
-      return kExitOk;
+    trusted.push_back({bytes, PublicKeyFromBytes(bytes)});
+    if (!trusted.back().key) {
+      error = FormatPublicKey(bytes) + " is not a P-256 public key";
+      return std::nullopt;
     }
   }
-  std::cout << "not valid: the " << what << " holds for no key given (" << trusted.size() << ")\n";
+  return trusted;
+}
+
+std::optional<std::string> ReadPublicKeyFile(const std::string& path) {
+  const auto text = ReadWholeFile(path);
+  if (!text) return std::nullopt;
+  // One key a line reads as the comma-separated list.
+  std::string keys;
+  for (std::string line : SplitAt(*text, '\n')) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (TrimBlanks(line).empty()) continue;
+    keys += (keys.empty() ? "" : ",") + line;
+  }
+  return keys;
+}
+
+SignatureCheck CheckSignature(const std::string& path, const std::vector<TrustedKey>& keys) {
+  SignatureCheck check;
+  const auto end = ReadFileEnd(path, kInfoBlockTailSize);
+  if (!end) return check;
+  const FoundSignature found = FindSignature(*end);
+  check.kind = found.kind;
+  check.readable = true;
+  if (!found.range) return check;
+  check.present = true;
+  check.signedSize = found.range->signedSize;
+  const auto digest = DigestOfFile(path, found.range->signedSize);
+  if (!digest) {
+    check.readable = false;
+    return check;
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (VerifyDigest(*keys[i].key, *digest, found.range->signature)) {
+      check.heldBy = i;
+      break;
+    }
+  }
+  return check;
+}
+
+int Verify(const std::string& path, std::string_view keysText) {
+  std::string error;
+  const auto trusted = ParseTrustedKeys(keysText, error);
+  if (!trusted) return Fail(error);
+  const SignatureCheck check = CheckSignature(path, *trusted);
+  if (!check.readable) return Fail("cannot read " + path);
+  if (!check.present) {
+    std::cout << "not valid: " << Unsigned(path, check.kind) << "\n";
+    return kExitNotValid;
+  }
+  const std::string what = std::string(check.kind) + " of " + path + " over its first " +
+                           std::to_string(check.signedSize) + " bytes";
+  if (check.heldBy) {
+    std::cout << "valid: the " << what << ", key " << *check.heldBy + 1 << " of " << trusted->size()
+              << " (" << FormatPublicKey((*trusted)[*check.heldBy].bytes) << ")\n";
+    return kExitOk;
+  }
+  std::cout << "not valid: the " << what << " holds for no key given (" << trusted->size() << ")\n";
   return kExitNotValid;
 }
 

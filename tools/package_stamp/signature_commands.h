@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package/signature_format.h"
 #include "signing.h"
@@ -36,6 +37,34 @@ bool AppendChecked(const std::string& path, uint64_t oldSize, std::string_view b
 // Whether the file's signature (line or trailer, as verify finds it) is
 // valid for `key`; says why not in `error`.
 bool SignatureHolds(const std::string& path, EVP_PKEY& key, std::string& error);
+
+// A public key the studio's wizards trust, as given and as libcrypto's.
+struct TrustedKey {
+  PublicKeyBytes bytes;
+  Pkey key;
+};
+
+// The build constant's form (hex keys separated by commas); none, with the
+// reason, when a key is malformed or none is given.
+std::optional<std::vector<TrustedKey>> ParseTrustedKeys(std::string_view keysText,
+                                                        std::string& error);
+
+// A public key file: the build constant's text, or one key a line.
+std::optional<std::string> ReadPublicKeyFile(const std::string& path);
+
+// What a file's signature says, read the way the wizard reads it.
+struct SignatureCheck {
+  std::string_view kind;  // "signature line" (a package) or "signature trailer"
+  bool readable = false;
+  bool present = false;          // a well-formed line or trailer
+  uint64_t signedSize = 0;       // the bytes it covers
+  std::optional<size_t> heldBy;  // the first key it holds for
+};
+SignatureCheck CheckSignature(const std::string& path, const std::vector<TrustedKey>& keys);
+
+// Appends a signature trailer made with `key` to a file that is not a
+// package and carries none yet; on failure the file is left as it was.
+bool AppendSignatureTrailer(const std::string& path, EVP_PKEY& key, std::string& error);
 
 int MakeKey(const std::string& privateKeyPath);
 int ShowPublicKey(const std::string& privateKeyPath);

@@ -1,10 +1,8 @@
 // orvane-stamp: appends the information block the wizard reads at the end
 // of a package, shows the block of an existing package, and signs and
 // checks what the studio publishes.
-#include <cerrno>
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +10,8 @@
 #include "base/text.h"
 #include "gbk_conversion.h"
 #include "package/info_block.h"
-#include "package/info_block_writer.h"
 #include "package/package_file.h"
+#include "package_stamping.h"
 #include "signature_commands.h"
 #include "tool_arguments.h"
 #include "tool_files.h"
@@ -70,107 +68,22 @@ Exit codes: 0 done (verify: valid), 1 refused or failed, 2 usage error,
 )";
 const char* const kUsage = reinterpret_cast<const char*>(kUsageText);
 
-struct TextValues {
-  std::optional<std::string> id, name, fileName, version, date, description;
-};
-
-std::optional<std::string>* ValueFor(TextValues& v, std::string_view key) {
-  if (key == "id") return &v.id;
-  if (key == "name") return &v.name;
-  if (key == "file-name") return &v.fileName;
-  if (key == "version") return &v.version;
-  if (key == "date") return &v.date;
-  if (key == "description") return &v.description;
-  return nullptr;
-}
-
-bool ReadValuesFile(const std::string& path, TextValues& values, std::string& error) {
-  const auto text = tools::ReadWholeFile(path);
-  if (!text) {
-    error = "cannot read " + path;
-    return false;
-  }
-  int number = 0;
-  for (std::string line : SplitAt(*text, '\n')) {
-    ++number;
-    if (line.ends_with('\r')) line.pop_back();
-    if (TrimBlanks(line).empty() || line.starts_with('#')) continue;
-    const size_t eq = line.find('=');
-    auto* slot =
-        eq == std::string::npos ? nullptr : ValueFor(values, TrimBlanks(line.substr(0, eq)));
-    if (!slot) {
-      error = path + ":" + std::to_string(number) + ": expected key=value with a known key";
-      return false;
-    }
-    *slot = line.substr(eq + 1);
-  }
-  return true;
-}
-
-std::optional<int32_t> ParseId(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < std::numeric_limits<int32_t>::min() ||
-      v > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(v);
-}
-
-int Write(const std::string& package, const TextValues& text,
+int Write(const std::string& package, const tools::TextValues& text,
           const std::optional<std::string>& signKeyPath) {
-  if (!text.id && !text.name && !text.fileName && !text.version && !text.date &&
-      !text.description) {
-    return Fail("give at least one value to write");
-  }
-  InfoBlockValues values;
-  if (text.id) {
-    values.id = ParseId(*text.id);
-    if (!values.id) return Fail("the id must be a whole number from -2147483648 to 2147483647");
-  }
-  const std::pair<const std::optional<std::string>*, std::optional<std::string>*> texts[] = {
-      {&text.name, &values.name},
-      {&text.fileName, &values.fileName},
-      {&text.version, &values.version},
-      {&text.date, &values.date},
-      {&text.description, &values.description}};
-  for (const auto& [from, to] : texts) {
-    if (!*from) continue;
-    *to = tools::Utf8ToGbk(**from);
-    if (!*to) return Fail("\"" + **from + "\" is not UTF-8 text that GBK can carry");
-  }
-  const InfoBlockText block = FormatInfoBlock(values);
-  if (!block.error.empty()) return Fail(block.error);
-
   std::string error;
+  const auto values = tools::BlockValuesFrom(text, error);
+  if (!values) return Fail(error);
   tools::Pkey key;
   if (signKeyPath) {
     key = tools::ReadPrivateKeyFile(*signKeyPath, error);
     if (!key) return Fail(error);
   }
-  const auto tail = tools::ReadFileEnd(package, kInfoBlockTailSize);
-  if (!tail) return Fail("cannot read " + package);
-  const size_t appendedSize = block.block.size() + (key ? kSignatureLineSize : 0);
-  const std::string placement = CheckBlockPlacement(tail->size, tail->bytes, appendedSize);
-  if (!placement.empty()) return Fail(placement);
-
-  std::string appended = block.block;
-  if (key) {
-    tools::Sha256 hash;
-    if (!hash.AddFile(package, tail->size)) return Fail("cannot read " + package);
-    hash.Add(block.block);
-    const auto digest = hash.Finish();
-    const auto signature = digest ? tools::SignDigest(*key, *digest, error) : std::nullopt;
-    if (!signature) return Fail(digest ? error : "cannot hash " + package);
-    appended += FormatSignatureLine(*signature);
-  }
-  if (!tools::AppendChecked(package, tail->size, appended, key.get(), error)) return Fail(error);
-  if (!ReadPackageRecord(package)) return Fail("the block was written but does not read back");
-  std::cout << "stamped " << package << ": " << appended.size() << " bytes of block"
-            << (key ? " with its signature line, " : ", ") << tail->size + appended.size()
-            << " bytes in all\n";
+  uint64_t appended = 0;
+  if (!tools::StampPackage(package, *values, key.get(), appended, error)) return Fail(error);
+  std::error_code ec;
+  std::cout << "stamped " << package << ": " << appended << " bytes of block"
+            << (key ? " with its signature line, " : ", ")
+            << std::filesystem::file_size(package, ec) << " bytes in all\n";
   return kExitOk;
 }
 
@@ -224,19 +137,12 @@ int main(int argc, char** argv) {
     if (args.size() != 4) return usage("verify takes FILE and --public-key or --public-key-file");
     if (args[2] == "--public-key") return tools::Verify(package, args[3]);
     if (args[2] != "--public-key-file") return usage("unknown option " + args[2]);
-    const auto text = tools::ReadWholeFile(args[3]);
-    if (!text) return Fail("cannot read " + args[3]);
-    // One key a line reads as the comma-separated list.
-    std::string keys;
-    for (std::string line : SplitAt(*text, '\n')) {
-      if (line.ends_with('\r')) line.pop_back();
-      if (TrimBlanks(line).empty()) continue;
-      keys += (keys.empty() ? "" : ",") + line;
-    }
-    return tools::Verify(package, keys);
+    const auto keys = tools::ReadPublicKeyFile(args[3]);
+    if (!keys) return Fail("cannot read " + args[3]);
+    return tools::Verify(package, *keys);
   }
 
-  TextValues fromFile, fromOptions;
+  tools::TextValues fromFile, fromOptions;
   std::optional<std::string> signKey;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -244,7 +150,7 @@ int main(int argc, char** argv) {
     const std::string& value = args[++i];
     if (a == "--values") {
       std::string error;
-      if (!ReadValuesFile(value, fromFile, error)) return Fail(error);
+      if (!tools::ReadValuesFile(value, fromFile, error)) return Fail(error);
       continue;
     }
     if (a == "--sign-key") {
@@ -252,14 +158,9 @@ int main(int argc, char** argv) {
       continue;
     }
     auto* slot =
-        a.starts_with("--") ? ValueFor(fromOptions, std::string_view(a).substr(2)) : nullptr;
+        a.starts_with("--") ? tools::ValueFor(fromOptions, std::string_view(a).substr(2)) : nullptr;
     if (!slot) return usage("unknown option " + a);
     *slot = value;
   }
-  TextValues merged = fromFile;
-  for (std::string_view key : {"id", "name", "file-name", "version", "date", "description"}) {
-    if (auto* option = ValueFor(fromOptions, key); option->has_value())
-      *ValueFor(merged, key) = *option;
-  }
-  return Write(package, merged, signKey);
+  return Write(package, tools::Overlaid(fromFile, fromOptions), signKey);
 }
