@@ -296,7 +296,7 @@ void RunInstallStep() {
   if (GameStillRunning()) return;
 
   // The choice only looks: nothing is made or deleted before the checks.
-  const std::string work = ChooseWorkFolder();
+  std::string work = ChooseWorkFolder();
   const bool qgi = IsQgiPackage();
   std::string target;
   if (qgi) {
@@ -320,7 +320,9 @@ void RunInstallStep() {
     return;
   }
 
-  const bool workReady = !work.empty() && PrepareWorkFolder(fso, work);
+  // A name that cannot be had clean by now gives way to the next one.
+  if (!work.empty()) work = PrepareWorkFolder(fso, qgi ? std::string() : target);
+  const bool workReady = !work.empty();
   const bool targetReady = CreateFolderTree(target);
   if (!targetReady || !workReady) {
     Box("创建文件夹时出错，无法创建文件夹\r\n\r\n可能是以下原因造成的：\r\n\r\n1."
