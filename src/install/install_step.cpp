@@ -311,6 +311,9 @@ void RunInstallStep() {
     }
     SetControlText(ProgressLabel, "强制终止运行中的软件中...........");
     StopProgramsInFolder(target);
+    // A close during the pause after a program was ended lets the window
+    // go: nothing is installed without it.
+    if (!IsWindow(WizardHandle)) EndProcess();
   }
 
   if (fso.DriveFreeSpace(target.substr(0, 2)) < kMinimumFreeBytes) {

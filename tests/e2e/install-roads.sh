@@ -275,6 +275,28 @@ verdict $ok "a program in the target named and ended; the neighbour in Foo2 and 
 orvane_wine taskkill /f /im Neighbour.exe >/dev/null 2>&1
 wait "$running" "$neighbour" 2>/dev/null
 
+a="$work/app-pause"
+t="$roads/Pause"
+app "$a"
+mkdir -p "$t"
+cp "$sample" "$t/Running.exe"
+orvane_wine "$t/Running.exe" --seconds 300 &
+running=$!
+wait_file "$t/started.txt"
+start_wizard "$a" yf201,1.0
+closed=1
+loaded "$a" 201 && to_install "$roads_win\\Pause" && driver --timeout 30000 msgbox 1 >/dev/null &&
+  close_wizard && closed=0
+wait_exit "$pid"
+code=$?
+ok=0
+[ "$closed" = 0 ] && [ "$code" = 0 ] || { echo "   not closed during the pause (exit code $code)"; ok=1; }
+[ ! -e "$t/说明.txt" ] && [ ! -e "$t/资料" ] || { echo "   the install went on without its window"; ok=1; }
+[ "$(find "$a/temp" -type f ! -name "$work_marker" 2>/dev/null | wc -l)" = 0 ] ||
+  { echo "   files were extracted"; ok=1; }
+verdict $ok "closing during the pause after a program in the target was ended: the wizard ends, exit code 0, nothing extracted"
+wait "$running" 2>/dev/null
+
 # --- 4. closing during the copy and during the extraction --------------------------
 a="$work/app-close-copy"
 app "$a"
