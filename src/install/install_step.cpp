@@ -15,8 +15,8 @@
 #include "install/install_messages.h"
 #include "install/running_programs.h"
 #include "install/target_folder_rule.h"
+#include "install/update_rollback.h"
 #include "install/work_folder.h"
-#include "install/work_folder_rules.h"
 #include "net/download_file.h"
 #include "package/package_info.h"
 #include "package/signature_check.h"
@@ -355,10 +355,13 @@ void RunInstallStep() {
   if (qgi) {
     InstallSpecialEditionGame();
   } else {
+    // A copy that does not complete has been undone: the target is what it
+    // was, and the road ends as a stop does.
     BusyPhase = 2;
-    CopyFolderTree(WizardHandle, WithTrailingBackslash(work), target, kWorkFolderMarkerName);
+    const bool copied =
+        CopyIntoTargetOrUndo(WizardHandle, WithTrailingBackslash(work), target, work);
     BusyPhase = 0;
-    if (AbortFlag == 1) EndProcess();
+    if (!copied) EndProcess();
     RunPostInstallBatch(target);
   }
   FileSystemObject remover;

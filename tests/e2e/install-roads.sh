@@ -8,12 +8,14 @@
 #   2. a package with "!绿化.bat" and "绿化.bat": only the first one runs
 #   3. a program of ours running from the target folder is named in a box
 #      and ended; one in the neighbouring folder "<target>2" and the wizard
-#      itself (started from the target folder) go on; the install completes
-#   4. closing during the copy: refused, the copy stops after its current
-#      file and the program ends (every file either in the target or still
-#      in the work folder); closing during the extraction: the question, Yes
-#      stops it and the program ends with nothing installed, No lets it end
-#      and the install completes
+#      itself (started from the target folder) go on; the install completes;
+#      closing the wizard in the pause after a program was ended ends it
+#      with nothing extracted
+#   4. closing during the copy of a fresh install: refused, the copy stops
+#      and is undone (nothing of the package stays in the target) and the
+#      program ends; closing during the extraction: the question, Yes stops
+#      it and the program ends with nothing installed, No lets it end and
+#      the install completes
 #   5. extract-only mode ("解压缩"): no folder page, the files land beside
 #      the wizard in the folder the description names, no finish-page
 #      boxes, Next closes
@@ -36,9 +38,15 @@
 #      deleted and fetched again, and the install completes; a changed one
 #      on the site is refused with the box, deleted, never loaded, and
 #      nothing is extracted
+#  12. an update of the large product (every file changed, files and a
+#      folder added) closed during its copy, and one aborted in the
+#      copy-error box (a folder of the user's where a file goes): each ends
+#      with exit code 0, the target the old version byte for byte, no batch
+#      file run; the update run to its end leaves every file new and no
+#      kept-aside file anywhere
 # Needs the Windows build (OrvaneSetup.exe, 7-zip32.dll, ui-driver.exe,
 # sample/SampleProduct.exe) and the studio's tools (scripts/demo.sh builds
-# both); takes about a minute and a half.
+# both); takes about two minutes.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh"
 
@@ -103,6 +111,16 @@ cp "$sample" "$p/SampleProduct.exe"
 head -c 5000000 /dev/urandom | (cd "$p/数据" && split -b 2000 -a 4 -d --additional-suffix=.dat - 块)
 publish 203 "大软件" SampleProduct.exe "Orvane 大软件" || exit 1
 
+# 205: the next version of 203: every file changed, a file and a folder
+# added, and a batch file that tells when it ran.
+p="$work/product-205"
+mkdir -p "$p/数据" "$p/新功能"
+cp "$sample" "$p/SampleProduct.exe"
+head -c 5000000 /dev/urandom | (cd "$p/数据" && split -b 2000 -a 4 -d --additional-suffix=.dat - 块)
+printf 'Orvane 大软件 2\r\n' > "$p/新功能/说明.txt"
+bat update "updated.txt" > "$p/!绿化.bat"
+publish 205 "大软件" SampleProduct.exe "Orvane 大软件" || exit 1
+
 # 204: published broken first (the packed data damaged before the studio
 # stamped it, so a signed build lets it through to the extraction).
 p="$work/product-204"
@@ -117,7 +135,7 @@ publish 204 "修复软件" SampleProduct.exe "Orvane 修复软件" || exit 1
 cp "$work/204-broken.7z" "$site/dowfile/204.rar"
 
 publish_library "$site/dowfile/7-zip32.dll"
-printf '2026-12-08|201|路线软件_1.2.0@2026-12-08|202|解压包_1.2.0@2026-12-08|203|大软件_1.2.0@2026-12-08|204|修复软件_1.2.0' \
+printf '2026-12-08|201|路线软件_1.2.0@2026-12-08|202|解压包_1.2.0@2026-12-08|203|大软件_1.2.0@2026-12-08|204|修复软件_1.2.0@2026-12-08|205|大软件_1.2.0' \
   > "$work/feed.txt"
 "$scramble" encode --feed -i "$work/feed.txt" -o "$site/cu.txt" || exit 1
 
@@ -207,17 +225,8 @@ box_has() {
     grep -qF -- "$t" <<<"$box" || { echo "   not in the box: $t"; return 1; }
   done
 }
-# moved_not_lost PRODUCT TARGET WORK: each file of PRODUCT lies, whole, in
-# exactly one of TARGET and WORK (whose marker file is the wizard's, not the
-# product's); prints how many reached TARGET.
+# The wizard's marker file in its work folder.
 work_marker='~orvane-setup-work.tag'
-moved_not_lost() {
-  if ! cmp -s <(sums "$1") <(LC_ALL=C sort <(sums "$2") <(sums "$3" | grep -vF "./$work_marker")); then
-    echo "   files lost, broken or doubled between $2 and $3" >&2
-    return 1
-  fi
-  sums "$2" | wc -l
-}
 files_in() { find "$1" -type f 2>/dev/null | wc -l; }
 no_lnk() { ! ls "$desktop"/*.lnk >/dev/null 2>&1; }
 
@@ -311,11 +320,9 @@ ok=0
 [ -z "$asked" ] || { echo "   a box during the copy: $asked"; ok=1; }
 [ -n "$label" ] || { echo "   the copy was not seen"; ok=1; }
 [ "$code" = 0 ] || { echo "   exit code $code"; ok=1; }
-copied=$(moved_not_lost "$work/product-203" "$roads/Copy" "$a/temp") || ok=1
-total=$(files_in "$work/product-203")
-[ "${copied:-0}" -gt 0 ] && [ "${copied:-0}" -lt "$total" ] ||
-  { echo "   $copied of $total files copied: the copy did not stop"; ok=1; }
-verdict $ok "closing during the copy: no question, the copy stops after a file ($copied of $total moved, none lost), exit code 0"
+left=$(find "$roads/Copy" -mindepth 1 2>/dev/null | wc -l)
+[ "$left" = 0 ] || { echo "   $left files and folders of the package stayed in the target"; ok=1; }
+verdict $ok "closing during the copy of a fresh install: no question, the copy is undone (nothing left in the target), exit code 0"
 
 a="$work/app-close-extract"
 app "$a"
@@ -548,5 +555,66 @@ if [ -n "$signing_key" ]; then
     { echo "   files were extracted"; ok=1; }
   verdict $ok "a changed library beside the wizard is fetched again and the install completes; a changed one from the site is refused with the box and never used"
 fi
+
+# --- 12. an update stopped or aborted puts the old version back -----------------
+a="$work/app-update"
+t="$roads/Update"
+app "$a"
+install_package "$a" 203 Update
+ok=0
+[ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the first version did not install (exit code $code)"; ok=1; }
+# tree FOLDER: every file with its checksum and every folder.
+tree() { sums "$1"; (cd "$1" && find . -type d | LC_ALL=C sort); }
+before=$(tree "$t")
+# Each run fetches the package afresh: one left beside the wizard would
+# count as loaded before the new one is.
+rm -f "$a"/*.7z
+start_wizard "$a" yf205,1.0
+label=""
+loaded "$a" 205 && to_install "$roads_win\\Update" && label=$(label_until "复制：") && close_wizard
+wait_exit "$pid"
+code=$?
+[ -n "$label" ] || { echo "   the copy was not seen"; ok=1; }
+[ "$code" = 0 ] || { echo "   exit code $code"; ok=1; }
+[ "$(tree "$t")" = "$before" ] || { echo "   the target is not the old version after the close"; ok=1; }
+[ ! -e "$t/updated.txt" ] || { echo "   the batch file ran"; ok=1; }
+verdict $ok "an update closed during its copy: the target is the old version byte for byte, exit code 0"
+
+# A folder of the user's where the update puts a file: the copy-error box.
+blocked="$t/数据/块1500.dat"
+rm -f "$blocked"
+mkdir -p "$blocked"
+printf 'mine\r\n' > "$blocked/mine.txt"
+before=$(tree "$t")
+rm -f "$a"/*.7z
+start_wizard "$a" yf205,1.0
+box=""
+replaced=0
+if loaded "$a" 205 && to_install "$roads_win\\Update"; then
+  box=$(driver --timeout 60000 msgbox | iconv -f GBK -t UTF-8)
+  replaced=$(LC_ALL=C comm -12 <(sums "$t" | cut -d' ' -f1 | sort) <(sums "$work/product-205" | cut -d' ' -f1 | sort) | wc -l)
+  driver --timeout 5000 msgbox 3 >/dev/null
+fi
+wait_exit "$pid"
+code=$?
+ok=0
+box_has "$box" "caption: 复制文件时出错" "块1500.dat" || ok=1
+# The program file is the same in both versions.
+[ "$replaced" -gt 1 ] || { echo "   nothing was replaced before the box"; ok=1; }
+[ "$code" = 0 ] || { echo "   exit code $code"; ok=1; }
+[ "$(tree "$t")" = "$before" ] || { echo "   the target is not the old version after Abort"; ok=1; }
+[ ! -e "$t/updated.txt" ] || { echo "   the batch file ran"; ok=1; }
+verdict $ok "an update aborted in the copy-error box ($replaced files new at the box): the old version byte for byte, no batch file, no finish page, exit code 0"
+
+rm -rf "$blocked" "$a"/*.7z
+install_package "$a" 205 Update
+wait_file "$t/updated.txt"
+ok=0
+[ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the update did not complete (exit code $code)"; ok=1; }
+[ "$(sums "$t" | grep -v ' ./updated.txt$')" = "$(sums "$work/product-205")" ] ||
+  { echo "   the target is not the new version"; ok=1; }
+kept=$(find "$t" "$a" -name '~orvane-setup-kept' -o -name 'temp*' -type d 2>/dev/null)
+[ -z "$kept" ] || { echo "   left behind: $kept"; ok=1; }
+verdict $ok "the update run to its end: every file new, the batch file ran, nothing kept aside anywhere"
 
 summary "install roads"
