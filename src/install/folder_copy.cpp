@@ -134,11 +134,11 @@ int MoveOneFile(HWND owner, const std::string& source, const std::string& destin
   ShowCopyStatus(destination);
   PumpMessages();
 
-  const DWORD attributes = GetFileAttributesA(destination.c_str());
   DWORD error = 0;
   if (rollback) {
-    error = rollback->BeforeFile(destination, attributes);
-  } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusingAttributes)) {
+    error = rollback->BeforeFile(destination);
+  } else if (const DWORD attributes = GetFileAttributesA(destination.c_str());
+             attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusingAttributes)) {
     SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   bool placed = false;

@@ -75,9 +75,13 @@ UpdateRollback::UpdateRollback(const std::string& target, const std::string& wor
       workKeep_(WithTrailingBackslash(workFolder) + kKeptFolderName + "\\"),
       targetKeep_(target_ + kKeptFolderName + "\\") {}
 
-DWORD UpdateRollback::BeforeFile(const std::string& destination, DWORD attributes) {
+DWORD UpdateRollback::BeforeFile(const std::string& destination) {
   if (log_.NewestIsFile(destination)) return 0;  // tried again
+  const DWORD attributes = GetFileAttributesA(destination.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Only a file that is not there may be replaced without keeping it.
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return error;
     log_.Add({UndoKind::kAddedFile, destination, {}, KeepRoute::kNone, 0});
     return 0;
   }

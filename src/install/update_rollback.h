@@ -24,13 +24,12 @@ class UpdateRollback {
   UpdateRollback(const UpdateRollback&) = delete;
   UpdateRollback& operator=(const UpdateRollback&) = delete;
 
-  // Called before a file is moved to `destination`, where something with
-  // `attributes` is (INVALID_FILE_ATTRIBUTES: nothing). An old file is
-  // kept aside: renamed away where it can be, else copied and made
-  // writable. Once per file, however often its copy is tried again. 0 when
-  // the copy may go on, else the system's error code for why the old file
-  // could not be kept (the copy then asks the user, and leaves it).
-  DWORD BeforeFile(const std::string& destination, DWORD attributes);
+  // Called before a file is moved to `destination`. A file there is kept
+  // aside: renamed away where it can be, else copied and made writable.
+  // Once per file, however often its copy is tried again. 0 when the copy
+  // may go on, else the system's error code for why the old file could not
+  // be kept or looked at (the copy then asks the user, and leaves it).
+  DWORD BeforeFile(const std::string& destination);
 
   // The copy goes on without its file for `destination` (Ignore, or a file
   // skipped silently): what was there is put back at once.
