@@ -31,12 +31,17 @@ constexpr size_t kMostJobsAhead = 48;
 
 class WriteBehindTree : public OutputTree {
  public:
-  WriteBehindTree(OutputTree& tree, size_t queued_bytes)
-      : tree_(tree), limit_(queued_bytes), thread_([this] { Serve(); }) {}
+  WriteBehindTree(OutputTree& tree, size_t queued_bytes, std::function<void()> while_waiting)
+      : tree_(tree),
+        limit_(queued_bytes),
+        while_waiting_(std::move(while_waiting)),
+        thread_([this] { Serve(); }) {}
 
   ~WriteBehindTree() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      // What is still queued is carried out (or discarded) first.
+      std::unique_lock<std::mutex> lock(mutex_);
+      WaitUntil(lock, [this] { return jobs_.empty() && !busy_; });
       stop_ = true;
     }
     changed_.notify_all();
@@ -61,7 +66,7 @@ class WriteBehindTree : public OutputTree {
   void Push(Job job, bool may_throw) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (may_throw && failure_) std::rethrow_exception(failure_);
-    changed_.wait(lock, [this] { return queued_ < limit_ && pending_ < kMostJobsAhead; });
+    WaitUntil(lock, [this] { return queued_ < limit_ && pending_ < kMostJobsAhead; });
     queued_ += job.data.size();
     ++pending_;
     jobs_.push_back(std::move(job));
@@ -73,8 +78,23 @@ class WriteBehindTree : public OutputTree {
   // writer stays idle until the next push: the tree is this thread's.
   void WaitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    WaitUntil(lock, [this] { return jobs_.empty() && !busy_; });
     if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // The extracting thread's wait for the writer, with the caller's hook
+  // called at every interval it lasts.
+  template <typename Ready>
+  void WaitUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (!while_waiting_) {
+      changed_.wait(lock, ready);
+      return;
+    }
+    while (!changed_.wait_for(lock, kWriteBehindWaitCallInterval, ready)) {
+      lock.unlock();
+      while_waiting_();
+      lock.lock();
+    }
   }
 
   void Serve() {
@@ -140,6 +160,7 @@ class WriteBehindTree : public OutputTree {
 
   OutputTree& tree_;
   const size_t limit_;
+  const std::function<void()> while_waiting_;
   // The writer's own: the file at hand, and its view of failure_.
   std::unique_ptr<OutputFile> file_;
   bool failed_ = false;
@@ -177,8 +198,9 @@ std::unique_ptr<OutputFile> WriteBehindTree::CreateOutputFile(
 
 }  // namespace
 
-std::unique_ptr<OutputTree> MakeWriteBehindTree(OutputTree& tree, size_t queued_bytes) {
-  return std::make_unique<WriteBehindTree>(tree, queued_bytes);
+std::unique_ptr<OutputTree> MakeWriteBehindTree(OutputTree& tree, size_t queued_bytes,
+                                                std::function<void()> while_waiting) {
+  return std::make_unique<WriteBehindTree>(tree, queued_bytes, std::move(while_waiting));
 }
 
 }  // namespace orvane::archiver

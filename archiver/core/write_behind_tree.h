@@ -6,7 +6,9 @@
 // callbacks on the extracting thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "extractor.h"
@@ -25,6 +27,15 @@ namespace orvane::archiver {
 // files after a failure are never begun on the extracting thread.
 // Destroying the wrapper waits for the writer, so that every discard has
 // been carried out when it returns.
-std::unique_ptr<OutputTree> MakeWriteBehindTree(OutputTree& tree, size_t queued_bytes);
+//
+// Whenever the extracting thread has waited for the writer for
+// kWriteBehindWaitCallInterval (for room in the queue, before a folder, at
+// the end, or when the wrapper goes after a failure or a stop), it calls
+// `while_waiting` (when given; it must not throw), and again after each
+// further interval: a slow drive may keep it there for seconds, and a
+// caller's window must stay alive meanwhile.
+inline constexpr std::chrono::milliseconds kWriteBehindWaitCallInterval{15};
+std::unique_ptr<OutputTree> MakeWriteBehindTree(OutputTree& tree, size_t queued_bytes,
+                                                std::function<void()> while_waiting = {});
 
 }  // namespace orvane::archiver

@@ -142,8 +142,10 @@ int32_t RunExtractCommand(const char* command_line, const ProgressTarget& target
     WinOutputTree tree(folder);
     CallbackReporter reporter(target, tree);
     // The callback still comes on this thread: only decoding, and making
-    // and writing the files, move.
-    std::unique_ptr<OutputTree> behind = MakeWriteBehindTree(tree, kWriteBehindBytes);
+    // and writing the files, move. While this thread waits for the writer
+    // (at the end, after a stop), the owner's window is kept alive.
+    std::unique_ptr<OutputTree> behind =
+        MakeWriteBehindTree(tree, kWriteBehindBytes, &DispatchPendingMessages);
     DecodeLimits limits;
     limits.decode_on_threads = true;
     ExtractAll(input, db, behind.get(), &reporter, limits);

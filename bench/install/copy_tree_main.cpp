@@ -1,6 +1,7 @@
 // install_copy_bench SOURCE DESTINATION: moves the tree below SOURCE into
-// DESTINATION with the install step's CopyFolderTree, for
-// bench/install/run-bench.sh under Wine. The wizard window is made and
+// DESTINATION with the install step's copy (CopyIntoTargetOrUndo, SOURCE
+// standing for the work folder: files replaced in DESTINATION are kept
+// aside there), for bench/install/run-bench.sh under Wine. The wizard window is made and
 // shown on its installing page, as the install step leaves it, so the copy
 // writes its status line and dispatches the window's messages as in a real
 // install (a hidden window would make the copy look faster than it is).
@@ -14,7 +15,7 @@
 #include <string>
 
 #include "install/folder_copy.h"
-#include "install/folder_copy_rules.h"
+#include "install/update_rollback.h"
 #include "wizard/page_state.h"
 #include "wizard/wizard_controls_internal.h"
 #include "wizard/wizard_window.h"
@@ -51,12 +52,13 @@ int main(int argc, char** argv) {
   LARGE_INTEGER end;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  const int result = orvane::CopyFolderTree(orvane::WizardHandle, source, destination);
+  const bool copied =
+      orvane::CopyIntoTargetOrUndo(orvane::WizardHandle, source, destination, source);
   QueryPerformanceCounter(&end);
   orvane::BusyPhase = 0;
 
   std::printf("%.1f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                             static_cast<double>(frequency.QuadPart));
   DestroyWindow(orvane::WizardHandle);
-  return result == orvane::kCopyNext ? 0 : 1;
+  return copied ? 0 : 1;
 }

@@ -3,16 +3,19 @@
 # same run:
 #
 #  1. Moving a tree of 2000 files, 300 MiB (mixed sizes, random bytes) with
-#     the wizard's CopyFolderTree under Wine (install_copy_bench) against
+#     the wizard's copy under Wine (install_copy_bench) against
 #     `cp -r` + `rm -r` natively, the same net effect. The program also
 #     reports the copy's own time, and a run on an empty tree gives Wine's
-#     start-up, so the ratio is printed with and without it.
+#     start-up, so the ratio is printed with and without it. The same tree
+#     moved again over the one in place (an update: every file replaced,
+#     and kept aside by the wizard) against `cp -rT` + `rm -r`.
 #  2. The whole install of a 200 MiB package published on the studio's
 #     update server: the real wizard from "yf123,1.0" through the download,
 #     the welcome and folder pages, extraction and copy, to the finish page
 #     with both boxes cleared, timed from its start to its exit, against
 #     `curl` (the same file from the same server) + `7zz x` + `cp -r` run
-#     back to back.
+#     back to back. Then the same install again over the installed product
+#     (an update of every file) against the same peer copying over its own.
 #
 # Both results are checked byte for byte, so a failure is never timed.
 #
@@ -142,6 +145,8 @@ done
 native=()
 wine_outer=()
 wine_inner=()
+native_update=()
+wine_update=()
 for r in $(seq 1 "$rounds"); do
   echo "   round $r of $rounds"
   # cp -r + rm -r: the same net effect as the wizard's move.
@@ -162,6 +167,22 @@ for r in $(seq 1 "$rounds"); do
   wine_inner+=("$(awk -v m="$inner_ms" 'BEGIN { printf "%.3f", m / 1000 }')")
   diff -rq "$data/tree" "$data/dst" >/dev/null || fail "CopyFolderTree result differs from the tree"
   [ -z "$(find "$data/src" -type f)" ] || fail "CopyFolderTree left files in the source"
+
+  # The same tree over the one in place: every file replaced.
+  rm -rf "$data/src"
+  cp -a "$data/tree" "$data/src"
+  start=$(now)
+  cp -rT "$data/src" "$data/dst"
+  rm -r "$data/src"
+  native_update+=("$(seconds_since "$start")")
+  cp -a "$data/tree" "$data/src"
+  inner_ms=$(orvane_wine "$copy_cli" "$(winpath "$data/src")\\" "$(winpath "$data/dst")\\" |
+    tr -d '\r') || fail "the copy over the tree in place reported a failure"
+  wine_update+=("$(awk -v m="$inner_ms" 'BEGIN { printf "%.3f", m / 1000 }')")
+  diff -rq "$data/tree" "$data/dst" >/dev/null || fail "the copy over the tree in place differs"
+  # What was replaced may wait in the work folder's keep folder, nothing else.
+  [ -z "$(find "$data/src" -type f -not -path '*/~orvane-setup-kept/*')" ] ||
+    fail "the copy over the tree in place left files in the source"
 done
 rm -rf "$data/tree" "$data/src" "$data/dst" "$data/empty" "$data/empty-out"
 
@@ -173,6 +194,7 @@ echo "   cp -r + rm -r:          ${native[*]} s"
 echo "   CopyFolderTree, whole:  ${wine_outer[*]} s"
 echo "   CopyFolderTree, inside: ${wine_inner[*]} s"
 echo "   Wine start and window:  ${startup[*]} s (empty tree)"
+echo "   over the tree in place: cp -rT + rm -r ${native_update[*]} s, inside the program ${wine_update[*]} s"
 
 # ---------------------------------------------------------- the whole install
 echo "== making the $package_mib MiB package"
@@ -210,13 +232,15 @@ watch_phases() {
 # The median of a column of the phase table.
 phase() { cut -d' ' -f"$1" "$data/phases" | median; }
 
-# install_with WIZARD: one install by WIZARD (OrvaneSetup.exe, or the same
+# install_with WIZARD [over]: one install by WIZARD (OrvaneSetup.exe, or the same
 # wizard built to check no signature), in a folder of its own with the
 # archiver library beside it (as shipped): it fetches the package, extracts
-# it to its work folder and moves it into the target. Its time in $took,
-# its phases in $phases.
+# it to its work folder and moves it into the target (with "over", the
+# target installed before stays: an update). Its time in $took, its phases
+# in $phases (those of a fresh install only).
 install_with() {
-  rm -rf "$data/app" "$data/target"
+  rm -rf "$data/app"
+  [ "${2:-}" = over ] || rm -rf "$data/target"
   mkdir -p "$data/app"
   cp "$build/$1" "$data/app/OrvaneSetup.exe"
   publish_library "$data/app"
@@ -258,6 +282,8 @@ unsigned=""
 wizard=()
 unchecked=()
 peer=()
+wizard_update=()
+peer_update=()
 : > "$data/phases"
 for r in $(seq 1 "$rounds"); do
   echo "   round $r of $rounds"
@@ -268,6 +294,9 @@ for r in $(seq 1 "$rounds"); do
   fi
   install_with OrvaneSetup.exe
   wizard+=("$took")
+  fresh_phases=$phases
+  install_with OrvaneSetup.exe over
+  wizard_update+=("$took")
 
   # The peer: the same file from the same server, extracted, copied.
   rm -rf "$data/peer" "$data/peer-target"
@@ -280,15 +309,26 @@ for r in $(seq 1 "$rounds"); do
   cp -r "$data/peer/temp" "$data/peer-target"
   end=$(now)
   peer+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-  echo "$phases $(awk -v a="$start" -v d="$downloaded" -v x="$extracted" -v e="$end" \
+  echo "$fresh_phases $(awk -v a="$start" -v d="$downloaded" -v x="$extracted" -v e="$end" \
     'BEGIN { printf "%.3f %.3f %.3f", d - a, x - d, e - x }')" >> "$data/phases"
   diff -rq "$product" "$data/peer-target" >/dev/null || fail "curl + 7zz + cp result differs"
+
+  # The peer's update: the same again, copied over its installed copy.
+  rm -rf "$data/peer"
+  mkdir -p "$data/peer"
+  start=$(now)
+  curl -sf -o "$data/peer/123.7z" "http://$host/dowfile/123.rar"
+  7zz x -y -bso0 -bsp0 "-o$data/peer/temp" "$data/peer/123.7z"
+  cp -rT "$data/peer/temp" "$data/peer-target"
+  peer_update+=("$(seconds_since "$start")")
+  diff -rq "$product" "$data/peer-target" >/dev/null || fail "the peer's update differs"
 done
 
 t_wizard=$(printf '%s\n' "${wizard[@]}" | median)
 t_peer=$(printf '%s\n' "${peer[@]}" | median)
 echo "   wizard:         ${wizard[*]} s"
 echo "   curl+7zz x+cp:  ${peer[*]} s"
+echo "   update:         wizard ${wizard_update[*]} s, curl+7zz x+cp ${peer_update[*]} s"
 [ -z "$unsigned" ] || echo "   unsigned twin:  ${unchecked[*]} s"
 echo "   wizard phases:  Wine start, feed and download $(phase 1) s, welcome and folder pages" \
   "$(phase 2) s, extraction $(phase 3) s, copy and finish $(phase 4) s"
@@ -304,6 +344,10 @@ printf 'copy %d files %d MiB: CopyFolderTree (%s) %s s, cp -r + rm -r %s s, rati
   "$copy_files" "$copy_mib" "$wine_name" "$t_outer" "$t_native" "$(ratio "$t_outer" "$t_native")"
 printf '   without Wine start-up (%s s): copy inside the program %s s, ratio %s\n' \
   "$t_start" "$t_inner" "$(ratio "$t_inner" "$t_native")"
+t_native_update=$(printf '%s\n' "${native_update[@]}" | median)
+t_wine_update=$(printf '%s\n' "${wine_update[@]}" | median)
+printf '   over the tree in place (every file replaced): inside the program %s s, cp -rT + rm -r %s s, ratio %s\n' \
+  "$t_wine_update" "$t_native_update" "$(ratio "$t_wine_update" "$t_native_update")"
 printf 'whole install %d MiB: wizard %s s, curl+7zz+cp %s s, ratio %s (goal <= 2.0)\n' \
   "$package_mib" "$t_wizard" "$t_peer" "$(ratio "$t_wizard" "$t_peer")"
 printf '   the download (with Wine start and feed): %s s, curl %s s, ratio %s (goal <= 2.0)\n' \
@@ -312,6 +356,10 @@ printf '   extraction (wizard shown): %s s, 7zz x %s s, ratio %s (goal <= 1.5)\n
   "$(phase 3)" "$(phase 6)" "$(ratio "$(phase 3)" "$(phase 6)")"
 printf '   copy and finish: %s s, cp -r %s s, ratio %s (goal <= 1.5)\n' \
   "$(phase 4)" "$(phase 7)" "$(ratio "$(phase 4)" "$(phase 7)")"
+t_wizard_update=$(printf '%s\n' "${wizard_update[@]}" | median)
+t_peer_update=$(printf '%s\n' "${peer_update[@]}" | median)
+printf 'update over the installed product %d MiB: wizard %s s, curl+7zz+cp %s s, ratio %s (goal <= 2.0)\n' \
+  "$package_mib" "$t_wizard_update" "$t_peer_update" "$(ratio "$t_wizard_update" "$t_peer_update")"
 if [ -n "$unsigned" ]; then
   t_unchecked=$(printf '%s\n' "${unchecked[@]}" | median)
   printf '   checking the signatures: signed build %s s, unsigned twin %s s, added %s s (goal <= 0.3)\n' \

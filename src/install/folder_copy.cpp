@@ -14,6 +14,7 @@
 #include "install/install_clock.h"
 #include "install/install_messages.h"
 #include "install/status_throttle.h"
+#include "install/update_rollback.h"
 #include "wizard/controls.h"
 #include "wizard/page_state.h"
 #include "wizard/wizard_window.h"
@@ -108,33 +109,10 @@ void ShowCopyStatus(const std::string& destination) {
                                     ShortenPathForDisplay(destination, kStatusPathWidth));
 }
 
-// A file over its destination; `givePermissions` false skips the rewrite
-// of a renamed file's permissions, for two folders that pass on the same
-// ones.
-int MoveOneFile(HWND owner, const std::string& source, const std::string& destination,
-                bool givePermissions) {
-  ShowCopyStatus(destination);
-  PumpMessages();
-
-  const DWORD attributes = GetFileAttributesA(destination.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusingAttributes)) {
-    SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-  // On the same volume a rename moves the file without copying its bytes.
-  if (MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    if (givePermissions) InheritTargetPermissions(destination);
-    return kCopyNext;
-  }
-  // Another volume, or something in the way: the copy tells which.
-  DWORD error = 0;
-  if (CopyFileA(source.c_str(), destination.c_str(), FALSE)) {
-    if (DeleteFileA(source.c_str())) return kCopyNext;
-    error = GetLastError();
-  } else {
-    error = GetLastError();
-  }
-  if (IsSilentlySkippedFile(destination)) return kCopyNext;
-
+// The user's choice for a file that could not be moved: Abort, Retry or
+// Ignore.
+int AskAboutFailure(HWND owner, const std::string& source, const std::string& destination,
+                    DWORD error) {
   const std::string question = CopyFailureText(source, destination, SystemErrorText(error));
   switch (MessageBoxA(owner, question.c_str(), kCopyFailureCaption,
                       MB_ABORTRETRYIGNORE | MB_ICONQUESTION)) {
@@ -145,6 +123,42 @@ int MoveOneFile(HWND owner, const std::string& source, const std::string& destin
     default:
       return kCopyNext;
   }
+}
+
+// A file over its destination; `givePermissions` false skips the rewrite
+// of a renamed file's permissions, for two folders that pass on the same
+// ones. With `rollback` the file there is kept aside first, and put back
+// when the copy goes on without the new one.
+int MoveOneFile(HWND owner, const std::string& source, const std::string& destination,
+                bool givePermissions, UpdateRollback* rollback) {
+  ShowCopyStatus(destination);
+  PumpMessages();
+
+  DWORD error = 0;
+  if (rollback) {
+    error = rollback->BeforeFile(destination);
+  } else if (const DWORD attributes = GetFileAttributesA(destination.c_str());
+             attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusingAttributes)) {
+    SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  bool placed = false;
+  if (error == 0) {
+    // On the same volume a rename moves the file without copying its bytes.
+    if (MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      if (givePermissions) InheritTargetPermissions(destination);
+      return kCopyNext;
+    }
+    // Another volume, or something in the way: the copy tells which.
+    placed = CopyFileA(source.c_str(), destination.c_str(), FALSE) != FALSE;
+    if (placed && DeleteFileA(source.c_str())) return kCopyNext;
+    error = GetLastError();
+  }
+  const int answer = IsSilentlySkippedFile(destination)
+                         ? kCopyNext
+                         : AskAboutFailure(owner, source, destination, error);
+  // Going on without the new file: the old one stays.
+  if (answer == kCopyNext && !placed && rollback) rollback->LeaveOld(destination);
+  return answer;
 }
 
 }  // namespace
@@ -160,11 +174,11 @@ bool CreateFolderTree(const std::string& path) {
 }
 
 int CopyOneFile(HWND owner, const std::string& source, const std::string& destination) {
-  return MoveOneFile(owner, source, destination, true);
+  return MoveOneFile(owner, source, destination, true, nullptr);
 }
 
 int CopyFolderTree(HWND owner, const std::string& source, const std::string& destination,
-                   std::string_view skippedName) {
+                   std::string_view skippedName, UpdateRollback* rollback) {
   const std::string from = WithTrailingBackslash(source);
   const std::string to = WithTrailingBackslash(destination);
   int result = kCopyNext;
@@ -174,8 +188,12 @@ int CopyFolderTree(HWND owner, const std::string& source, const std::string& des
     const std::string sourcePath = from + entry.name;
     const std::string destinationPath = to + entry.name;
     if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (CreateFolderTree(destinationPath)) {
-        result = CopyFolderTree(owner, sourcePath + "\\", destinationPath + "\\");
+      if (rollback && rollback->IsKeepFolder(sourcePath)) continue;
+      // Only a folder that was not there is the copy's to remove again.
+      const bool existed = rollback && IsFolder(destinationPath);
+      if (existed || CreateFolderTree(destinationPath)) {
+        if (rollback && !existed) rollback->MadeFolder(destinationPath);
+        result = CopyFolderTree(owner, sourcePath + "\\", destinationPath + "\\", {}, rollback);
       } else {
         result = kCopyStop;
         MessageBoxA(owner, FolderCreationFailureText(destinationPath).c_str(), kInstallCaption,
@@ -184,7 +202,7 @@ int CopyFolderTree(HWND owner, const std::string& source, const std::string& des
     } else {
       if (!passOnAlike) passOnAlike = FoldersPassOnAlike(source, destination);
       do {
-        result = MoveOneFile(owner, sourcePath, destinationPath, !*passOnAlike);
+        result = MoveOneFile(owner, sourcePath, destinationPath, !*passOnAlike, rollback);
       } while (result == kCopyRetry && AbortFlag != 1);
     }
     if (result == kCopyStop || AbortFlag == 1) break;

@@ -8,6 +8,8 @@ inline constexpr const char* kContactRemoteHelpLine =
 inline constexpr const char* kInstallCaption = "软件安装";
 inline constexpr const char* kCopyFailureCaption = "复制文件时出错";
 inline constexpr const char* kCopyStatusPrefix = "复制：";
+// The status line while a stopped update puts the old files back.
+inline constexpr const char* kRestoreStatusPrefix = "恢复：";
 inline constexpr const char* kExtractStatusPrefix = "解压：";
 inline constexpr const char* kLibraryMissingText =
     "无法加载【7-zip32.dll】文件\r\n\r\n此为解压支持库文件，请检查自己检查。";

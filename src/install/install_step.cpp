@@ -16,8 +16,8 @@
 #include "install/install_messages.h"
 #include "install/running_programs.h"
 #include "install/target_folder_rule.h"
+#include "install/update_rollback.h"
 #include "install/work_folder.h"
-#include "install/work_folder_rules.h"
 #include "net/download_file.h"
 #include "net/held_file.h"
 #include "package/held_package.h"
@@ -318,7 +318,7 @@ void RunInstallStep() {
   if (GameStillRunning()) return;
 
   // The choice only looks: nothing is made or deleted before the checks.
-  const std::string work = ChooseWorkFolder();
+  std::string work = ChooseWorkFolder();
   const bool qgi = IsQgiPackage();
   std::string target;
   if (qgi) {
@@ -333,6 +333,9 @@ void RunInstallStep() {
     }
     SetControlText(ProgressLabel, "强制终止运行中的软件中...........");
     StopProgramsInFolder(target);
+    // A close during the pause after a program was ended lets the window
+    // go: nothing is installed without it.
+    if (!IsWindow(WizardHandle)) EndProcess();
   }
 
   if (fso.DriveFreeSpace(target.substr(0, 2)) < kMinimumFreeBytes) {
@@ -342,7 +345,9 @@ void RunInstallStep() {
     return;
   }
 
-  const bool workReady = !work.empty() && PrepareWorkFolder(fso, work);
+  // A name that cannot be had clean by now gives way to the next one.
+  if (!work.empty()) work = PrepareWorkFolder(fso, qgi ? std::string() : target);
+  const bool workReady = !work.empty();
   const bool targetReady = CreateFolderTree(target);
   if (!targetReady || !workReady) {
     Box("创建文件夹时出错，无法创建文件夹\r\n\r\n可能是以下原因造成的：\r\n\r\n1."
@@ -372,10 +377,13 @@ void RunInstallStep() {
   if (qgi) {
     InstallSpecialEditionGame();
   } else {
+    // A copy that does not complete has been undone: the target is what it
+    // was, and the road ends as a stop does.
     BusyPhase = 2;
-    CopyFolderTree(WizardHandle, WithTrailingBackslash(work), target, kWorkFolderMarkerName);
+    const bool copied =
+        CopyIntoTargetOrUndo(WizardHandle, WithTrailingBackslash(work), target, work);
     BusyPhase = 0;
-    if (AbortFlag == 1) EndProcess();
+    if (!copied) EndProcess();
     RunPostInstallBatch(target);
   }
   FileSystemObject remover;

@@ -14,6 +14,7 @@ namespace orvane {
 namespace {
 
 std::string ChosenWorkFolder;
+int ChosenIndex = -1;
 
 std::string MarkerPath(const std::string& folder) {
   return WithTrailingBackslash(folder) + kWorkFolderMarkerName;
@@ -30,7 +31,13 @@ std::string FileStart(const std::string& path) {
   return std::string(bytes, read);
 }
 
-bool WriteMarker(const std::string& folder) {
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+bool MarkWorkFolder(const std::string& folder) {
   const std::string path = MarkerPath(folder);
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -42,11 +49,6 @@ bool WriteMarker(const std::string& folder) {
          written == text.size();
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A real folder (not a link to somewhere else) holding the marker.
 bool IsOwnWorkFolder(const std::string& folder) {
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -56,9 +58,7 @@ bool IsOwnWorkFolder(const std::string& folder) {
   return IsWorkFolderMarker(FileStart(MarkerPath(folder)));
 }
 
-// Deletes what the scripting object left: attributes that refuse deletion
-// are cleared first, and links are removed without entering them.
-void RemoveRemains(const std::string& folder) {
+void RemoveFolderTree(const std::string& folder) {
   const std::string prefix = WithTrailingBackslash(folder);
   std::vector<std::pair<std::string, DWORD>> entries;
   WIN32_FIND_DATAA found;
@@ -75,10 +75,35 @@ void RemoveRemains(const std::string& folder) {
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       RemoveDirectoryA(path.c_str());
     } else {
-      RemoveRemains(path);
+      RemoveFolderTree(path);
     }
   }
   RemoveDirectoryA(folder.c_str());
+}
+
+namespace {
+
+// Clears what an earlier run left in `folder` and makes it afresh with its
+// marker; false when the folder is not (or no longer) the wizard's own, or
+// cannot be emptied or made.
+bool MakeCleanWorkFolder(FileSystemObject& fso, const std::string& folder) {
+  if (Exists(folder)) {
+    // Looked at again right before emptying: the folder may have changed
+    // hands since it was chosen (the step waits on the user in between).
+    if (!IsOwnWorkFolder(folder)) return false;
+    fso.DeleteFolderTree(folder);
+    if (Exists(folder)) RemoveFolderTree(folder);
+    if (Exists(folder)) {
+      // Something is held open: never unpack over old files.
+      MarkWorkFolder(folder);
+      return false;
+    }
+  }
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
+  if (MarkWorkFolder(folder)) return true;
+  // An unmarked folder would count as someone else's from now on.
+  RemoveDirectoryA(folder.c_str());
+  return false;
 }
 
 // The full path, with the longest part that exists spelt as the file
@@ -106,10 +131,12 @@ std::string CanonicalPath(const std::string& path) {
 
 std::string ChooseWorkFolder() {
   ChosenWorkFolder.clear();
+  ChosenIndex = -1;
   for (int index = 0; index < kWorkFolderCandidates; ++index) {
     const std::string candidate = WorkFolderCandidate(ProgramFolder, index);
     if (!Exists(candidate) || IsOwnWorkFolder(candidate)) {
       ChosenWorkFolder = candidate;
+      ChosenIndex = index;
       break;
     }
   }
@@ -120,25 +147,27 @@ std::string WorkFolder() {
   return ChosenWorkFolder.empty() ? WorkFolderCandidate(ProgramFolder, 0) : ChosenWorkFolder;
 }
 
-bool PrepareWorkFolder(FileSystemObject& fso, const std::string& folder) {
-  if (Exists(folder)) {
-    // Only ever called with a folder that is the wizard's own.
-    fso.DeleteFolderTree(folder);
-    if (Exists(folder)) RemoveRemains(folder);
-    if (Exists(folder)) {
-      // Something is held open: never unpack over old files.
-      WriteMarker(folder);
-      return false;
+std::string PrepareWorkFolder(FileSystemObject& fso, const std::string& target) {
+  const int first = ChosenIndex;
+  ChosenWorkFolder.clear();
+  ChosenIndex = -1;
+  if (first < 0) return {};
+  for (int index = first; index < kWorkFolderCandidates; ++index) {
+    const std::string candidate = WorkFolderCandidate(ProgramFolder, index);
+    if (!target.empty() && TargetInsideWorkFolder(target, candidate)) continue;
+    if (MakeCleanWorkFolder(fso, candidate)) {
+      ChosenWorkFolder = candidate;
+      ChosenIndex = index;
+      return candidate;
     }
   }
-  if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
-  return WriteMarker(folder);
+  return {};
 }
 
 void RemoveWorkFolder(FileSystemObject& fso, const std::string& folder) {
   fso.DeleteFolderTree(folder);
-  if (Exists(folder)) RemoveRemains(folder);
-  if (Exists(folder)) WriteMarker(folder);
+  if (Exists(folder)) RemoveFolderTree(folder);
+  if (Exists(folder)) MarkWorkFolder(folder);
 }
 
 bool TargetInsideWorkFolder(const std::string& target, const std::string& workFolder) {

@@ -358,13 +358,16 @@ class Transfer {
 
   Next WriteBody(std::string_view data) {
     if (data.empty()) return Next::kReceive;
-    // More than the announced length: the server contradicts itself, and
-    // a file that long is not the one it announced.
-    if (lengthKnown_ &&
-        data.size() > static_cast<uint32_t>(request_.announcedLength) - BodyBytes()) {
-      failed_ = true;
-      return Next::kLeave;
+    // A body with a length ends there: what the server sends past it is not
+    // part of the message, and the connection is not read any further.
+    bool complete = false;
+    if (lengthKnown_) {
+      const uint32_t missing = static_cast<uint32_t>(request_.announcedLength) - BodyBytes();
+      complete = data.size() >= missing;
+      if (complete) data = data.substr(0, missing);
+      if (data.empty()) return Next::kLeave;
     }
+    const Next next = complete ? Next::kLeave : Next::kReceive;
     if (!FileMode()) {
       if (data.size() > limits_.maxTextBytes - request_.resultText.size()) {
         failed_ = true;
@@ -372,7 +375,7 @@ class Transfer {
       }
       request_.resultText.append(data);
       position_ += static_cast<uint32_t>(data.size());
-      return Next::kReceive;
+      return next;
     }
     if (!file_.IsOpen() && !file_.Open()) {
       openFailed_ = true;
@@ -385,7 +388,7 @@ class Transfer {
     fileOpened_ = true;
     position_ += static_cast<uint32_t>(data.size());
     ReportProgress();
-    return Next::kReceive;
+    return next;
   }
 
   void ReportProgress() {
@@ -440,7 +443,7 @@ class Transfer {
   Clock::time_point stallWindowStart_;
   size_t stallWindowBytes_ = 0;
   bool socketsStarted_ = false;
-  // Broken off, cut short, too long, too slow, or an exception.
+  // Broken off, cut short, too slow, or an exception.
   bool failed_ = false;
   bool oldFileStayed_ = false;
   bool fileOpened_ = false;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/win/millisecond_clock.h"
-#include "install/folder_copy.h"
 #include "install/running_programs.h"
+#include "install/update_rollback.h"
 #include "install/work_folder.h"
 #include "package/package_info.h"
 #include "qqgame/game_hall_rules.h"
@@ -155,12 +155,15 @@ void InstallSpecialEditionGame() {
     ExitProcess(0);
   }
 
+  // The studio's files go over the game as the updater left it, all or
+  // none: a copy that does not complete puts the game's own files back.
   BusyPhase = 2;
   SetControlText(ProgressLabel, kCopyingLabel);
-  CopyFolderTree(WizardHandle, WorkFolder() + kStudioFilesFolder, destination);
-  SetControlText(ProgressLabel, kAllDoneLabel);
+  const bool copied = CopyIntoTargetOrUndo(WizardHandle, WorkFolder() + kStudioFilesFolder,
+                                           destination, WorkFolder());
   BusyPhase = 0;
-  if (AbortFlag == 1) ExitProcess(0);
+  if (!copied) ExitProcess(0);
+  SetControlText(ProgressLabel, kAllDoneLabel);
 }
 
 }  // namespace orvane

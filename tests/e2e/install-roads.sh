@@ -9,12 +9,14 @@
 #   2. a package with "!绿化.bat" and "绿化.bat": only the first one runs
 #   3. a program of ours running from the target folder is named in a box
 #      and ended; one in the neighbouring folder "<target>2" and the wizard
-#      itself (started from the target folder) go on; the install completes
-#   4. closing during the copy: refused, the copy stops after its current
-#      file and the program ends (every file either in the target or still
-#      in the work folder); closing during the extraction: the question, Yes
-#      stops it and the program ends with nothing installed, No lets it end
-#      and the install completes
+#      itself (started from the target folder) go on; the install completes;
+#      closing the wizard in the pause after a program was ended ends it
+#      with nothing extracted
+#   4. closing during the copy of a fresh install: refused, the copy stops
+#      and is undone (nothing of the package stays in the target) and the
+#      program ends; closing during the extraction: the question, Yes stops
+#      it and the program ends with nothing installed, No lets it end and
+#      the install completes
 #   5. extract-only mode ("解压缩"): no folder page, the files land beside
 #      the wizard in the folder the description names, no finish-page
 #      boxes, Next closes
@@ -49,9 +51,15 @@
 #      folder pages, and during the extraction; a package the user named
 #      in another folder and hid before Next is fetched into the wizard's
 #      folder, checked there and installed
+#  14. an update of the large product (every file changed, files and a
+#      folder added) closed during its copy, and one aborted in the
+#      copy-error box (a folder of the user's where a file goes): each ends
+#      with exit code 0, the target the old version byte for byte, no batch
+#      file run; the update run to its end leaves every file new and no
+#      kept-aside file anywhere
 # Needs the Windows build (OrvaneSetup.exe, 7-zip32.dll, ui-driver.exe,
 # sample/SampleProduct.exe) and the studio's tools (scripts/demo.sh builds
-# both); takes about a minute and a half.
+# both); takes about two minutes.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh"
 
@@ -114,6 +122,16 @@ mkdir -p "$p/数据"
 cp "$sample" "$p/SampleProduct.exe"
 head -c 5000000 /dev/urandom | (cd "$p/数据" && split -b 2000 -a 4 -d --additional-suffix=.dat - 块)
 publish 203 "大软件" SampleProduct.exe "Orvane 大软件" || exit 1
+
+# 205: the next version of 203: every file changed, a file and a folder
+# added, and a batch file that tells when it ran.
+p="$work/product-205"
+mkdir -p "$p/数据" "$p/新功能"
+cp "$sample" "$p/SampleProduct.exe"
+head -c 5000000 /dev/urandom | (cd "$p/数据" && split -b 2000 -a 4 -d --additional-suffix=.dat - 块)
+printf 'Orvane 大软件 2\r\n' > "$p/新功能/说明.txt"
+bat update "updated.txt" > "$p/!绿化.bat"
+publish 205 "大软件" SampleProduct.exe "Orvane 大软件" || exit 1
 
 # 204: published broken first (the packed data damaged before the studio
 # stamped it, so a signed build lets it through to the extraction).
@@ -216,17 +234,8 @@ box_has() {
     grep -qF -- "$t" <<<"$box" || { echo "   not in the box: $t"; return 1; }
   done
 }
-# moved_not_lost PRODUCT TARGET WORK: each file of PRODUCT lies, whole, in
-# exactly one of TARGET and WORK (whose marker file is the wizard's, not the
-# product's); prints how many reached TARGET.
+# The wizard's marker file in its work folder.
 work_marker='~orvane-setup-work.tag'
-moved_not_lost() {
-  if ! cmp -s <(sums "$1") <(LC_ALL=C sort <(sums "$2") <(sums "$3" | grep -vF "./$work_marker")); then
-    echo "   files lost, broken or doubled between $2 and $3" >&2
-    return 1
-  fi
-  sums "$2" | wc -l
-}
 files_in() { find "$1" -type f 2>/dev/null | wc -l; }
 no_lnk() { ! ls "$desktop"/*.lnk >/dev/null 2>&1; }
 
@@ -284,6 +293,28 @@ verdict $ok "a program in the target named and ended; the neighbour in Foo2 and 
 orvane_wine taskkill /f /im Neighbour.exe >/dev/null 2>&1
 wait "$running" "$neighbour" 2>/dev/null
 
+a="$work/app-pause"
+t="$roads/Pause"
+app "$a"
+mkdir -p "$t"
+cp "$sample" "$t/Running.exe"
+orvane_wine "$t/Running.exe" --seconds 300 &
+running=$!
+wait_file "$t/started.txt"
+start_wizard "$a" yf201,1.0
+closed=1
+loaded "$a" 201 && to_install "$roads_win\\Pause" && driver --timeout 30000 msgbox 1 >/dev/null &&
+  close_wizard && closed=0
+wait_exit "$pid"
+code=$?
+ok=0
+[ "$closed" = 0 ] && [ "$code" = 0 ] || { echo "   not closed during the pause (exit code $code)"; ok=1; }
+[ ! -e "$t/说明.txt" ] && [ ! -e "$t/资料" ] || { echo "   the install went on without its window"; ok=1; }
+[ "$(find "$a/temp" -type f ! -name "$work_marker" 2>/dev/null | wc -l)" = 0 ] ||
+  { echo "   files were extracted"; ok=1; }
+verdict $ok "closing during the pause after a program in the target was ended: the wizard ends, exit code 0, nothing extracted"
+wait "$running" 2>/dev/null
+
 # --- 4. closing during the copy and during the extraction --------------------------
 a="$work/app-close-copy"
 app "$a"
@@ -298,11 +329,9 @@ ok=0
 [ -z "$asked" ] || { echo "   a box during the copy: $asked"; ok=1; }
 [ -n "$label" ] || { echo "   the copy was not seen"; ok=1; }
 [ "$code" = 0 ] || { echo "   exit code $code"; ok=1; }
-copied=$(moved_not_lost "$work/product-203" "$roads/Copy" "$a/temp") || ok=1
-total=$(files_in "$work/product-203")
-[ "${copied:-0}" -gt 0 ] && [ "${copied:-0}" -lt "$total" ] ||
-  { echo "   $copied of $total files copied: the copy did not stop"; ok=1; }
-verdict $ok "closing during the copy: no question, the copy stops after a file ($copied of $total moved, none lost), exit code 0"
+left=$(find "$roads/Copy" -mindepth 1 2>/dev/null | wc -l)
+[ "$left" = 0 ] || { echo "   $left files and folders of the package stayed in the target"; ok=1; }
+verdict $ok "closing during the copy of a fresh install: no question, the copy is undone (nothing left in the target), exit code 0"
 
 a="$work/app-close-extract"
 app "$a"
@@ -634,5 +663,66 @@ if [ -n "$signing_key" ]; then
   cmp -s "$work/201.7z" "$a/201.7z" || { echo "   not fetched into the wizard's folder"; ok=1; }
   verdict $ok "no other program can write or delete the package or the library: downloading, on the welcome and folder pages, extracting; a package fetched for another folder is checked and used where it landed"
 fi
+
+# --- 14. an update stopped or aborted puts the old version back -----------------
+a="$work/app-update"
+t="$roads/Update"
+app "$a"
+install_package "$a" 203 Update
+ok=0
+[ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the first version did not install (exit code $code)"; ok=1; }
+# tree FOLDER: every file with its checksum and every folder.
+tree() { sums "$1"; (cd "$1" && find . -type d | LC_ALL=C sort); }
+before=$(tree "$t")
+# Each run fetches the package afresh: one left beside the wizard would
+# count as loaded before the new one is.
+rm -f "$a"/*.7z
+start_wizard "$a" yf205,1.0
+label=""
+loaded "$a" 205 && to_install "$roads_win\\Update" && label=$(label_until "复制：") && close_wizard
+wait_exit "$pid"
+code=$?
+[ -n "$label" ] || { echo "   the copy was not seen"; ok=1; }
+[ "$code" = 0 ] || { echo "   exit code $code"; ok=1; }
+[ "$(tree "$t")" = "$before" ] || { echo "   the target is not the old version after the close"; ok=1; }
+[ ! -e "$t/updated.txt" ] || { echo "   the batch file ran"; ok=1; }
+verdict $ok "an update closed during its copy: the target is the old version byte for byte, exit code 0"
+
+# A folder of the user's where the update puts a file: the copy-error box.
+blocked="$t/数据/块1500.dat"
+rm -f "$blocked"
+mkdir -p "$blocked"
+printf 'mine\r\n' > "$blocked/mine.txt"
+before=$(tree "$t")
+rm -f "$a"/*.7z
+start_wizard "$a" yf205,1.0
+box=""
+replaced=0
+if loaded "$a" 205 && to_install "$roads_win\\Update"; then
+  box=$(driver --timeout 60000 msgbox | iconv -f GBK -t UTF-8)
+  replaced=$(LC_ALL=C comm -12 <(sums "$t" | cut -d' ' -f1 | sort) <(sums "$work/product-205" | cut -d' ' -f1 | sort) | wc -l)
+  driver --timeout 5000 msgbox 3 >/dev/null
+fi
+wait_exit "$pid"
+code=$?
+ok=0
+box_has "$box" "caption: 复制文件时出错" "块1500.dat" || ok=1
+# The program file is the same in both versions.
+[ "$replaced" -gt 1 ] || { echo "   nothing was replaced before the box"; ok=1; }
+[ "$code" = 0 ] || { echo "   exit code $code"; ok=1; }
+[ "$(tree "$t")" = "$before" ] || { echo "   the target is not the old version after Abort"; ok=1; }
+[ ! -e "$t/updated.txt" ] || { echo "   the batch file ran"; ok=1; }
+verdict $ok "an update aborted in the copy-error box ($replaced files new at the box): the old version byte for byte, no batch file, no finish page, exit code 0"
+
+rm -rf "$blocked" "$a"/*.7z
+install_package "$a" 205 Update
+wait_file "$t/updated.txt"
+ok=0
+[ "$drove" = 0 ] && [ "$code" = 0 ] || { echo "   the update did not complete (exit code $code)"; ok=1; }
+[ "$(sums "$t" | grep -v ' ./updated.txt$')" = "$(sums "$work/product-205")" ] ||
+  { echo "   the target is not the new version"; ok=1; }
+kept=$(find "$t" "$a" -name '~orvane-setup-kept' -o -name 'temp*' -type d 2>/dev/null)
+[ -z "$kept" ] || { echo "   left behind: $kept"; ok=1; }
+verdict $ok "the update run to its end: every file new, the batch file ran, nothing kept aside anywhere"
 
 summary "install roads"

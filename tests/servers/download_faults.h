@@ -67,7 +67,8 @@ inline std::vector<FaultCase> DownloadFaultTable() {
       {"a server failing after a reset", "/data/5000?seed=23&reset=1000&fail=1", 23, kNoFile,
        bound},
       {"not found", "/status/404", 0, kNoFile, 1},
-      {"more bytes than announced", "/data/3000?seed=24&length=2000", 24, kNoFile, 1},
+      {"more bytes than announced: the announced ones are taken", "/data/3000?seed=24&length=2000",
+       24, 2000, 1},
   };
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "archiver/core/archive_error.h"
 #include "archiver/core/archive_reader.h"
@@ -232,6 +233,56 @@ TEST(WriteBehind, TheExtractionStaysAFewFilesAheadOfTheWriter) {
   EXPECT_EQ(ExtractHeld(BuildArchive(entries), held, true), std::nullopt);
   EXPECT_LE(held.handed_over_when_writing, 20);
   EXPECT_EQ(Contents(dir.path() / "out").size(), entries.size());
+}
+
+// Stops the extraction when `stop_at` begins; reports everything to `held`.
+class StoppingObserver : public ExtractObserver {
+ public:
+  StoppingObserver(HeldTree& held, std::u16string stop_at)
+      : held_(held), stop_at_(std::move(stop_at)) {}
+  bool FileBegins(const Entry& entry) override {
+    return entry.name != stop_at_ && held_.FileBegins(entry);
+  }
+  bool FileProgress(const Entry& entry, uint64_t written) override {
+    return held_.FileProgress(entry, written);
+  }
+
+ private:
+  HeldTree& held_;
+  const std::u16string stop_at_;
+};
+
+TEST(WriteBehind, TheCallerIsCalledBackWhileItWaitsForTheWriter) {
+  // The writer is held at its first file for a while: the extracting thread
+  // waits for it at the end, or, after a stop, when the writer goes.
+  const auto bytes =
+      BuildArchive({{u"a.txt", "alpha"}, {u"b.txt", "bravo"}, {u"c.txt", "charlie"}});
+  for (bool stop : {false, true}) {
+    TempDir dir;
+    PosixOutputTree tree((dir.path() / "out").string());
+    HeldTree held(tree, 1000);
+    StoppingObserver observer(held, stop ? u"c.txt" : u"");
+    const std::thread::id caller = std::this_thread::get_id();
+    int calls = 0;
+    bool elsewhere = false;
+    MemoryInput input(bytes.data(), bytes.size());
+    const ArchiveDatabase db = ReadArchive(input);
+    std::optional<ErrorKind> result;
+    try {
+      std::unique_ptr<OutputTree> writer = MakeWriteBehindTree(held, 1 << 20, [&] {
+        ++calls;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      });
+      ExtractAll(input, db, writer.get(), &observer);
+    } catch (const ArchiveError& e) {
+      result = e.kind();
+    }
+    EXPECT_EQ(result, stop ? std::optional<ErrorKind>(ErrorKind::kStopped) : std::nullopt);
+    // About 300 ms of waiting, a call every 15 ms of it.
+    EXPECT_GE(calls, 5) << stop;
+    EXPECT_FALSE(elsewhere) << stop;
+    EXPECT_EQ(Contents(dir.path() / "out").size(), stop ? 2u : 3u);
+  }
 }
 
 TEST(Checksums, AWrongFileCrcFailsAndLeavesNoFile) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "install/archive_library.h"
+#include "install/file_system_object.h"
 #include "install/work_folder.h"
 #include "install/work_folder_rules.h"
 #include "net/network_state.h"
@@ -337,6 +338,38 @@ TEST_F(InstallStepTest, LeftoversOfAnEarlierRunAreClearedFirst) {
   SetFileAttributesA((own + "readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   const std::string target = InstallCleanly("step-leftovers", ProgramFolder + "temp");
   EXPECT_FALSE(FileExists(target + "old.txt"));
+}
+
+// A file held open in the wizard's own work folder, left by a run that was
+// stopped: the install goes to the next name instead of stopping.
+TEST_F(InstallStepTest, AnOwnWorkFolderThatCannotBeEmptiedGivesWayToTheNextName) {
+  const std::string own = ProgramFolder + "temp\\";
+  ASSERT_TRUE(CreateDirectoryA(own.c_str(), nullptr));
+  WriteBytes(own + kWorkFolderMarkerName, WorkFolderMarkerText());
+  WriteBytes(own + "held.dat", "held by someone");
+  HANDLE held =
+      CreateFileA((own + "held.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  InstallCleanly("step-held-work", ProgramFolder + "temp.orvane");
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(own + "held.dat"), "held by someone");
+  EXPECT_EQ(ReadBytes(own + kWorkFolderMarkerName), WorkFolderMarkerText()) << "still the wizard's";
+}
+
+// The step waits on the user between choosing the work folder and emptying
+// it: a folder that has become the user's meanwhile is not emptied.
+TEST_F(InstallStepTest, TheWorkFolderIsLookedAtAgainRightBeforeItIsEmptied) {
+  const std::string own = ProgramFolder + "temp\\";
+  ASSERT_TRUE(CreateDirectoryA(own.c_str(), nullptr));
+  WriteBytes(own + kWorkFolderMarkerName, WorkFolderMarkerText());
+  ASSERT_EQ(ChooseWorkFolder(), ProgramFolder + "temp");
+  WriteBytes(own + kWorkFolderMarkerName, "the user's now");
+  WriteBytes(own + "notes.txt", "my notes");
+  FileSystemObject fso;
+  EXPECT_EQ(PrepareWorkFolder(fso, FreshFolder("step-recheck")), ProgramFolder + "temp.orvane");
+  EXPECT_EQ(WorkFolder(), ProgramFolder + "temp.orvane");
+  EXPECT_EQ(ReadBytes(own + "notes.txt"), "my notes");
+  EXPECT_TRUE(FileExists(ProgramFolder + "temp.orvane\\" + kWorkFolderMarkerName));
 }
 
 TEST_F(InstallStepTest, ATargetInsideTheWorkFolderIsRefusedBeforeAnything) {

@@ -1,6 +1,7 @@
 // Closing the wizard while the install waits or copies: the install ends
-// its process itself with exit code 0. Each case runs the install in a
-// child wizard process (qq-install-child) that this test closes.
+// its process itself with exit code 0, a copy it stopped undone first.
+// Each case runs the install in a child wizard process (qq-install-child)
+// that this test closes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -103,13 +104,19 @@ TEST_F(CloseDuringInstallTest, ClosedWhileWaitingForTheUpdaterToFinish) {
   EXPECT_TRUE(FindWindowA(nullptr, kGameUpdaterTitle));
 }
 
-TEST_F(CloseDuringInstallTest, CloseDuringTheCopyIsRefusedAndStopsIt) {
+TEST_F(CloseDuringInstallTest, CloseDuringTheCopyIsRefusedAndUndoesIt) {
   HallRegistry registry(gameFolder_, std::nullopt);
   QgiFileType fileType(UpdaterCommand(true, 200, setup_.root + "opened.txt"));
   constexpr int kFiles = 1500;
   for (int i = 0; i < kFiles; ++i) {
     WriteBytes(setup_.studioFolder + "files\\" + std::to_string(i) + ".dat",
                std::string(2048, 'x'));
+  }
+  // The game's own version of files the studio's replace, as the updater
+  // left them.
+  MakeFolders(gameFolder_ + "ABC\\files");
+  for (const char* name : {"0.dat", "700.dat", "1499.dat"}) {
+    WriteBytes(gameFolder_ + "ABC\\files\\" + name, "the game's own");
   }
   HWND wizard = StartChild();
   ASSERT_TRUE(wizard);
@@ -121,10 +128,15 @@ TEST_F(CloseDuringInstallTest, CloseDuringTheCopyIsRefusedAndStopsIt) {
   DWORD code = 99;
   ASSERT_TRUE(child_.WaitForExit(20000, &code));
   EXPECT_EQ(code, 0u);
-  const size_t copied = ListFiles(gameFolder_ + "ABC\\").size();
   const size_t left = ListFiles(setup_.studioFolder).size();
   EXPECT_GT(left, 0u) << "the copy ran to its end";
-  EXPECT_EQ(copied + left, static_cast<size_t>(kFiles) + 1);  // with config.ini
+  EXPECT_LT(left, static_cast<size_t>(kFiles) + 1) << "nothing was copied";  // with config.ini
+  // Undone: the game is as the updater left it.
+  EXPECT_EQ(ListFiles(gameFolder_ + "ABC\\"),
+            (std::vector<std::string>{"files\\0.dat", "files\\1499.dat", "files\\700.dat"}));
+  for (const char* name : {"0.dat", "700.dat", "1499.dat"}) {
+    EXPECT_EQ(ReadBytes(gameFolder_ + "ABC\\files\\" + name), "the game's own") << name;
+  }
 }
 
 TEST_F(CloseDuringInstallTest, InstallWithoutAHallReturnsToItsCaller) {
