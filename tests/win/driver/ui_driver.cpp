@@ -190,7 +190,11 @@ bool SendKey(HWND wizard, UINT virtualKey) {
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   const DWORD thread = GetWindowThreadProcessId(wizard, nullptr);
-  HWND target = (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus) ? gui.hwndFocus : wizard;
+  // Keys go where the focus is, as a user's do: a window shown a moment
+  // ago may not have it yet (under Wine the activation comes through the X
+  // server), and a key sent before it is not the wizard's to act on.
+  for (int i = 0; i < 100 && !(GetGUIThreadInfo(thread, &gui) && gui.hwndFocus); ++i) Sleep(20);
+  HWND target = gui.hwndFocus ? gui.hwndFocus : wizard;
   const UINT scan = MapVirtualKeyA(virtualKey, 0);
   const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
   const LPARAM up = down | (1 << 30) | (static_cast<LPARAM>(1) << 31);
