@@ -31,17 +31,17 @@ constexpr size_t kMostJobsAhead = 48;
 
 class WriteBehindTree : public OutputTree {
  public:
-  WriteBehindTree(OutputTree& tree, size_t queued_bytes, std::function<void()> while_waiting)
+  WriteBehindTree(OutputTree& tree, size_t queued_bytes, WriterWaitHook while_waiting)
       : tree_(tree),
         limit_(queued_bytes),
-        while_waiting_(std::move(while_waiting)),
+        while_waiting_(while_waiting),
         thread_([this] { Serve(); }) {}
 
   ~WriteBehindTree() override {
     {
       // What is still queued is carried out (or discarded) first.
       std::unique_lock<std::mutex> lock(mutex_);
-      WaitUntil(lock, [this] { return jobs_.empty() && !busy_; });
+      WaitUntil(lock, &WriteBehindTree::Idle);
       stop_ = true;
     }
     changed_.notify_all();
@@ -66,7 +66,7 @@ class WriteBehindTree : public OutputTree {
   void Push(Job job, bool may_throw) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (may_throw && failure_) std::rethrow_exception(failure_);
-    WaitUntil(lock, [this] { return queued_ < limit_ && pending_ < kMostJobsAhead; });
+    WaitUntil(lock, &WriteBehindTree::HasRoom);
     queued_ += job.data.size();
     ++pending_;
     jobs_.push_back(std::move(job));
@@ -78,23 +78,32 @@ class WriteBehindTree : public OutputTree {
   // writer stays idle until the next push: the tree is this thread's.
   void WaitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    WaitUntil(lock, [this] { return jobs_.empty() && !busy_; });
+    WaitUntil(lock, &WriteBehindTree::Idle);
     if (failure_) std::rethrow_exception(failure_);
   }
 
-  // The extracting thread's wait for the writer, with the caller's hook
-  // called at every interval it lasts.
-  template <typename Ready>
-  void WaitUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
-    if (!while_waiting_) {
-      changed_.wait(lock, ready);
-      return;
-    }
-    while (!changed_.wait_for(lock, kWriteBehindWaitCallInterval, ready)) {
+  bool Idle() const { return jobs_.empty() && !busy_; }
+  bool HasRoom() const { return queued_ < limit_ && pending_ < kMostJobsAhead; }
+
+  // The extracting thread's wait for the writer, in the caller's hook
+  // when there is one. One function for every wait: each instance of a
+  // waiting template costs the library its own code.
+  void WaitUntil(std::unique_lock<std::mutex>& lock, bool (WriteBehindTree::*ready)() const) {
+    while (!(this->*ready)()) {
+      if (!while_waiting_.wait) {
+        changed_.wait(lock);
+        continue;
+      }
       lock.unlock();
-      while_waiting_();
+      while_waiting_.wait(while_waiting_.context);
       lock.lock();
     }
+  }
+
+  // The writer's news: the state changed under the lock just now.
+  void Changed() {
+    changed_.notify_all();
+    if (while_waiting_.wake) while_waiting_.wake(while_waiting_.context);
   }
 
   void Serve() {
@@ -114,11 +123,11 @@ class WriteBehindTree : public OutputTree {
         if (failure && !failure_) failure_ = failure;
         queued_ -= done;
         --pending_;
-        changed_.notify_all();
+        Changed();
       }
       batch.clear();
       busy_ = false;
-      changed_.notify_all();
+      Changed();
     }
   }
 
@@ -160,7 +169,7 @@ class WriteBehindTree : public OutputTree {
 
   OutputTree& tree_;
   const size_t limit_;
-  const std::function<void()> while_waiting_;
+  const WriterWaitHook while_waiting_;
   // The writer's own: the file at hand, and its view of failure_.
   std::unique_ptr<OutputFile> file_;
   bool failed_ = false;
@@ -199,8 +208,8 @@ std::unique_ptr<OutputFile> WriteBehindTree::CreateOutputFile(
 }  // namespace
 
 std::unique_ptr<OutputTree> MakeWriteBehindTree(OutputTree& tree, size_t queued_bytes,
-                                                std::function<void()> while_waiting) {
-  return std::make_unique<WriteBehindTree>(tree, queued_bytes, std::move(while_waiting));
+                                                WriterWaitHook while_waiting) {
+  return std::make_unique<WriteBehindTree>(tree, queued_bytes, while_waiting);
 }
 
 }  // namespace orvane::archiver

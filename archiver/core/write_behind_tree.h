@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 
 #include "extractor.h"
@@ -28,14 +27,23 @@ namespace orvane::archiver {
 // Destroying the wrapper waits for the writer, so that every discard has
 // been carried out when it returns.
 //
-// Whenever the extracting thread has waited for the writer for
-// kWriteBehindWaitCallInterval (for room in the queue, before a folder, at
-// the end, or when the wrapper goes after a failure or a stop), it calls
-// `while_waiting` (when given; it must not throw), and again after each
-// further interval: a slow drive may keep it there for seconds, and a
-// caller's window must stay alive meanwhile.
+// Whenever the extracting thread waits for the writer (for room in the
+// queue, before a folder, at the end, or when the wrapper goes after a
+// failure or a stop) and a hook is given, it waits in the hook's `wait`:
+// a slow drive may keep it there for seconds, and a caller's window must
+// stay alive meanwhile. `wait` returns within about
+// kWriteBehindWaitCallInterval, or as soon as the writer called `wake`,
+// which it does whenever it finished a job; then the extracting thread
+// looks again. Neither may throw. Plain functions, not std::function and
+// a timed wait on a condition, which cost the library kilobytes of clock
+// code.
 inline constexpr std::chrono::milliseconds kWriteBehindWaitCallInterval{15};
+struct WriterWaitHook {
+  void (*wait)(void* context) = nullptr;  // on the extracting thread
+  void (*wake)(void* context) = nullptr;  // on the writer's thread
+  void* context = nullptr;
+};
 std::unique_ptr<OutputTree> MakeWriteBehindTree(OutputTree& tree, size_t queued_bytes,
-                                                std::function<void()> while_waiting = {});
+                                                WriterWaitHook while_waiting = {});
 
 }  // namespace orvane::archiver

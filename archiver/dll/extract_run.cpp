@@ -120,6 +120,29 @@ class CallbackReporter : public ExtractObserver {
   DWORD last_dispatch_ = 0;
 };
 
+// The writer's news for the extracting thread, which meanwhile answers
+// the owner's messages: whichever comes first ends a wait.
+struct WriterNews {
+  WriterNews() : event(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+  WriterNews(const WriterNews&) = delete;
+  WriterNews& operator=(const WriterNews&) = delete;
+  ~WriterNews() {
+    if (event) CloseHandle(event);
+  }
+  HANDLE event;
+};
+
+void WaitForWriterNews(void* context) {
+  HANDLE event = static_cast<WriterNews*>(context)->event;
+  MsgWaitForMultipleObjects(event ? 1 : 0, &event, FALSE,
+                            static_cast<DWORD>(kWriteBehindWaitCallInterval.count()), QS_ALLINPUT);
+  DispatchPendingMessages();
+}
+
+void TellWriterNews(void* context) {
+  if (HANDLE event = static_cast<WriterNews*>(context)->event) SetEvent(event);
+}
+
 }  // namespace
 
 int32_t RunExtractCommand(const char* command_line, const ProgressTarget& target,
@@ -144,8 +167,9 @@ int32_t RunExtractCommand(const char* command_line, const ProgressTarget& target
     // The callback still comes on this thread: only decoding, and making
     // and writing the files, move. While this thread waits for the writer
     // (at the end, after a stop), the owner's window is kept alive.
+    WriterNews news;
     std::unique_ptr<OutputTree> behind =
-        MakeWriteBehindTree(tree, kWriteBehindBytes, &DispatchPendingMessages);
+        MakeWriteBehindTree(tree, kWriteBehindBytes, {&WaitForWriterNews, &TellWriterNews, &news});
     DecodeLimits limits;
     limits.decode_on_threads = true;
     ExtractAll(input, db, behind.get(), &reporter, limits);

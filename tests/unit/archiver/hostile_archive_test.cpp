@@ -262,25 +262,32 @@ TEST(WriteBehind, TheCallerIsCalledBackWhileItWaitsForTheWriter) {
     PosixOutputTree tree((dir.path() / "out").string());
     HeldTree held(tree, 1000);
     StoppingObserver observer(held, stop ? u"c.txt" : u"");
-    const std::thread::id caller = std::this_thread::get_id();
-    int calls = 0;
-    bool elsewhere = false;
+    struct Waits {
+      std::thread::id caller = std::this_thread::get_id();
+      int calls = 0;
+      bool elsewhere = false;
+    } waits;
     MemoryInput input(bytes.data(), bytes.size());
     const ArchiveDatabase db = ReadArchive(input);
     std::optional<ErrorKind> result;
     try {
-      std::unique_ptr<OutputTree> writer = MakeWriteBehindTree(held, 1 << 20, [&] {
-        ++calls;
-        elsewhere = elsewhere || std::this_thread::get_id() != caller;
-      });
+      // A wait of its own: the interval, or less once told.
+      const WriterWaitHook hook{[](void* context) {
+                                  auto& w = *static_cast<Waits*>(context);
+                                  ++w.calls;
+                                  w.elsewhere |= std::this_thread::get_id() != w.caller;
+                                  std::this_thread::sleep_for(kWriteBehindWaitCallInterval);
+                                },
+                                nullptr, &waits};
+      std::unique_ptr<OutputTree> writer = MakeWriteBehindTree(held, 1 << 20, hook);
       ExtractAll(input, db, writer.get(), &observer);
     } catch (const ArchiveError& e) {
       result = e.kind();
     }
     EXPECT_EQ(result, stop ? std::optional<ErrorKind>(ErrorKind::kStopped) : std::nullopt);
     // About 300 ms of waiting, a call every 15 ms of it.
-    EXPECT_GE(calls, 5) << stop;
-    EXPECT_FALSE(elsewhere) << stop;
+    EXPECT_GE(waits.calls, 5) << stop;
+    EXPECT_FALSE(waits.elsewhere) << stop;
     EXPECT_EQ(Contents(dir.path() / "out").size(), stop ? 2u : 3u);
   }
 }
