@@ -4,30 +4,23 @@
 
 namespace orvane {
 
-namespace {
-
-template <typename Function>
-bool Find(const char* entry, Function* function) {
-  *function = SystemEntry<Function>("bcrypt.dll", entry);
-  return *function != nullptr;
-}
-
-}  // namespace
-
 const CngFunctions* Cng() {
   // Digests are taken on a thread of their own too; the first call makes
   // the table once.
   static const CngFunctions* const found = []() -> const CngFunctions* {
     static CngFunctions f{};
+    const auto find = [](const char* entry, auto* function) {
+      return FindSystemEntry("bcrypt.dll", entry, function);
+    };
     const bool complete =
-        Find("BCryptOpenAlgorithmProvider", &f.openAlgorithmProvider) &&
-        Find("BCryptCloseAlgorithmProvider", &f.closeAlgorithmProvider) &&
-        Find("BCryptGetProperty", &f.getProperty) && Find("BCryptCreateHash", &f.createHash) &&
-        Find("BCryptHashData", &f.hashData) && Find("BCryptFinishHash", &f.finishHash) &&
-        Find("BCryptDestroyHash", &f.destroyHash) &&
-        Find("BCryptImportKeyPair", &f.importKeyPair) &&
-        Find("BCryptVerifySignature", &f.verifySignature) &&
-        Find("BCryptDestroyKey", &f.destroyKey);
+        find("BCryptOpenAlgorithmProvider", &f.openAlgorithmProvider) &&
+        find("BCryptCloseAlgorithmProvider", &f.closeAlgorithmProvider) &&
+        find("BCryptGetProperty", &f.getProperty) && find("BCryptCreateHash", &f.createHash) &&
+        find("BCryptHashData", &f.hashData) && find("BCryptFinishHash", &f.finishHash) &&
+        find("BCryptDestroyHash", &f.destroyHash) &&
+        find("BCryptImportKeyPair", &f.importKeyPair) &&
+        find("BCryptVerifySignature", &f.verifySignature) &&
+        find("BCryptDestroyKey", &f.destroyKey);
     return complete ? &f : nullptr;
   }();
   return found;

@@ -3,24 +3,17 @@
 
 namespace orvane {
 
-namespace {
-
-template <typename Function>
-bool Find(const char* entry, Function* function) {
-  *function = SystemEntry<Function>("gdiplus.dll", entry);
-  return *function != nullptr;
-}
-
-}  // namespace
-
 const GdiplusFunctions* Gdiplus() {
   static const GdiplusFunctions* const found = []() -> const GdiplusFunctions* {
     static GdiplusFunctions functions{};
-    const bool complete = Find("GdiplusStartup", &functions.startup) &&
-                          Find("GdiplusShutdown", &functions.shutdown) &&
-                          Find("GdipCreateBitmapFromStream", &functions.createBitmapFromStream) &&
-                          Find("GdipCreateHBITMAPFromBitmap", &functions.createHbitmapFromBitmap) &&
-                          Find("GdipDisposeImage", &functions.disposeImage);
+    const auto find = [](const char* entry, auto* function) {
+      return FindSystemEntry("gdiplus.dll", entry, function);
+    };
+    const bool complete = find("GdiplusStartup", &functions.startup) &&
+                          find("GdiplusShutdown", &functions.shutdown) &&
+                          find("GdipCreateBitmapFromStream", &functions.createBitmapFromStream) &&
+                          find("GdipCreateHBITMAPFromBitmap", &functions.createHbitmapFromBitmap) &&
+                          find("GdipDisposeImage", &functions.disposeImage);
     return complete ? &functions : nullptr;
   }();
   return found;

@@ -32,4 +32,11 @@ Function SystemEntry(const char* library, const char* entry) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, entry)));
 }
 
+// SystemEntry into `*function`, for filling a table; false when missing.
+template <typename Function>
+bool FindSystemEntry(const char* library, const char* entry, Function* function) {
+  *function = SystemEntry<Function>(library, entry);
+  return *function != nullptr;
+}
+
 }  // namespace orvane
