@@ -28,8 +28,10 @@
 # used as they are (the tools). ORVANE_BENCH_DATA is the folder for the data
 # sets (default build/bench-install-data; on the same file system as the
 # build, removed at the end); ORVANE_BENCH_ROUNDS the runs of each side
-# (default 3, the median is taken). Not part of the test run: the timings
-# depend on the machine's load.
+# (default 3, the median is taken). ORVANE_BENCH_BEFORE names the
+# OrvaneSetup.exe of an earlier commit: it installs the package in every
+# round too, so a change is measured before and after in the same run. Not
+# part of the test run: the timings depend on the machine's load.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -242,7 +244,7 @@ install_with() {
   rm -rf "$data/app"
   [ "${2:-}" = over ] || rm -rf "$data/target"
   mkdir -p "$data/app"
-  cp "$build/$1" "$data/app/OrvaneSetup.exe"
+  if [ -f "$1" ]; then cp "$1" "$data/app/OrvaneSetup.exe"; else cp "$build/$1" "$data/app/OrvaneSetup.exe"; fi
   publish_library "$data/app"
   touch "$data/marker"
   start=$(now)
@@ -284,9 +286,17 @@ unchecked=()
 peer=()
 wizard_update=()
 peer_update=()
+before=()
+before_exe=""
+[ -n "${ORVANE_BENCH_BEFORE:-}" ] && before_exe=$(realpath "$ORVANE_BENCH_BEFORE")
 : > "$data/phases"
 for r in $(seq 1 "$rounds"); do
   echo "   round $r of $rounds"
+  if [ -n "$before_exe" ]; then
+    install_with "$before_exe"
+    before+=("$took")
+    echo "$phases" >> "$data/before-phases"
+  fi
   if [ -n "$unsigned" ]; then
     install_with "$unsigned"
     unchecked+=("$took")
@@ -333,6 +343,11 @@ echo "   update:         wizard ${wizard_update[*]} s, curl+7zz x+cp ${peer_upda
 echo "   wizard phases:  Wine start, feed and download $(phase 1) s, welcome and folder pages" \
   "$(phase 2) s, extraction $(phase 3) s, copy and finish $(phase 4) s"
 echo "   peer phases:    curl $(phase 5) s, 7zz x $(phase 6) s, cp -r $(phase 7) s"
+[ -z "$before_exe" ] || echo "   before:         ${before[*]} s; Wine start, feed and download" \
+  "$(cut -d' ' -f1 "$data/before-phases" | median) s, welcome and folder pages" \
+  "$(cut -d' ' -f2 "$data/before-phases" | median) s, extraction" \
+  "$(cut -d' ' -f3 "$data/before-phases" | median) s, copy and finish" \
+  "$(cut -d' ' -f4 "$data/before-phases" | median) s"
 [ -z "$unsigned" ] || echo "   unsigned twin:  Wine start, feed and download" \
   "$(cut -d' ' -f1 "$data/unsigned-phases" | median) s, welcome and folder pages" \
   "$(cut -d' ' -f2 "$data/unsigned-phases" | median) s"
@@ -350,6 +365,11 @@ printf '   over the tree in place (every file replaced): inside the program %s s
   "$t_wine_update" "$t_native_update" "$(ratio "$t_wine_update" "$t_native_update")"
 printf 'whole install %d MiB: wizard %s s, curl+7zz+cp %s s, ratio %s (goal <= 2.0)\n' \
   "$package_mib" "$t_wizard" "$t_peer" "$(ratio "$t_wizard" "$t_peer")"
+if [ -n "$before_exe" ]; then
+  t_before=$(printf '%s\n' "${before[@]}" | median)
+  printf '   before (%s): %s s, ratio %s; this build against it %s\n' "$ORVANE_BENCH_BEFORE" \
+    "$t_before" "$(ratio "$t_before" "$t_peer")" "$(ratio "$t_wizard" "$t_before")"
+fi
 printf '   the download (with Wine start and feed): %s s, curl %s s, ratio %s (goal <= 2.0)\n' \
   "$(phase 1)" "$(phase 5)" "$(ratio "$(phase 1)" "$(phase 5)")"
 printf '   extraction (wizard shown): %s s, 7zz x %s s, ratio %s (goal <= 1.5)\n' \
