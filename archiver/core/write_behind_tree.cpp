@@ -41,7 +41,7 @@ class WriteBehindTree : public OutputTree {
     {
       // What is still queued is carried out (or discarded) first.
       std::unique_lock<std::mutex> lock(mutex_);
-      WaitUntil(lock, &WriteBehindTree::Idle);
+      WaitUntilIdle(lock);
       stop_ = true;
     }
     changed_.notify_all();
@@ -66,7 +66,9 @@ class WriteBehindTree : public OutputTree {
   void Push(Job job, bool may_throw) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (may_throw && failure_) std::rethrow_exception(failure_);
-    WaitUntil(lock, &WriteBehindTree::HasRoom);
+    // A job ends soon, and each file already begins with the caller's
+    // messages answered: the wait for room needs no hook.
+    changed_.wait(lock, [this] { return queued_ < limit_ && pending_ < kMostJobsAhead; });
     queued_ += job.data.size();
     ++pending_;
     jobs_.push_back(std::move(job));
@@ -78,18 +80,16 @@ class WriteBehindTree : public OutputTree {
   // writer stays idle until the next push: the tree is this thread's.
   void WaitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    WaitUntil(lock, &WriteBehindTree::Idle);
+    WaitUntilIdle(lock);
     if (failure_) std::rethrow_exception(failure_);
   }
 
   bool Idle() const { return jobs_.empty() && !busy_; }
-  bool HasRoom() const { return queued_ < limit_ && pending_ < kMostJobsAhead; }
 
-  // The extracting thread's wait for the writer, in the caller's hook
-  // when there is one. One function for every wait: each instance of a
-  // waiting template costs the library its own code.
-  void WaitUntil(std::unique_lock<std::mutex>& lock, bool (WriteBehindTree::*ready)() const) {
-    while (!(this->*ready)()) {
+  // The extracting thread's wait until the writer is idle, in the
+  // caller's hook when there is one.
+  void WaitUntilIdle(std::unique_lock<std::mutex>& lock) {
+    while (!Idle()) {
       if (!while_waiting_.wait) {
         changed_.wait(lock);
         continue;
@@ -98,12 +98,6 @@ class WriteBehindTree : public OutputTree {
       while_waiting_.wait(while_waiting_.context);
       lock.lock();
     }
-  }
-
-  // The writer's news: the state changed under the lock just now.
-  void Changed() {
-    changed_.notify_all();
-    if (while_waiting_.wake) while_waiting_.wake(while_waiting_.context);
   }
 
   void Serve() {
@@ -123,11 +117,13 @@ class WriteBehindTree : public OutputTree {
         if (failure && !failure_) failure_ = failure;
         queued_ -= done;
         --pending_;
-        Changed();
+        changed_.notify_all();
       }
       batch.clear();
       busy_ = false;
-      Changed();
+      changed_.notify_all();
+      // Only an idle writer is news to the caller's hook.
+      if (while_waiting_.wake) while_waiting_.wake(while_waiting_.context);
     }
   }
 

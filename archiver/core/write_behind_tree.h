@@ -27,13 +27,13 @@ namespace orvane::archiver {
 // Destroying the wrapper waits for the writer, so that every discard has
 // been carried out when it returns.
 //
-// Whenever the extracting thread waits for the writer (for room in the
-// queue, before a folder, at the end, or when the wrapper goes after a
+// Whenever the extracting thread waits for the writer to finish what it
+// took (before a folder, at the end, or when the wrapper goes after a
 // failure or a stop) and a hook is given, it waits in the hook's `wait`:
 // a slow drive may keep it there for seconds, and a caller's window must
 // stay alive meanwhile. `wait` returns within about
 // kWriteBehindWaitCallInterval, or as soon as the writer called `wake`,
-// which it does whenever it finished a job; then the extracting thread
+// which it does whenever it ran out of work; then the extracting thread
 // looks again. Neither may throw. Plain functions, not std::function and
 // a timed wait on a condition, which cost the library kilobytes of clock
 // code.
