@@ -176,12 +176,6 @@ void RunPostInstallBatch(const std::string& target) {
   ShellExecuteA(nullptr, "open", candidate.c_str(), "", folder.c_str(), SW_SHOWNORMAL);
 }
 
-// The wizard lets go of a file it holds before it deletes it.
-void DeleteFetchedFile(const std::string& path) {
-  ReleaseHeld(path);
-  DeleteFileA(path.c_str());
-}
-
 void AfterFailedExtraction(const std::string& package) {
   const int answer =
       Box("解压文件时发生错误！！\r\n请检查磁盘是否满、是否不可以写入、杀毒软件拦截等\r\n　　－－－"
@@ -191,7 +185,7 @@ void AfterFailedExtraction(const std::string& package) {
   switch (answer) {
     case IDTRYAGAIN:
       // The next try fetches the package anew and checks that copy.
-      DeleteFetchedFile(package);
+      DeleteHeldFile(package);
       InstallPage = WizardPage::Welcome;
       EnableStepButtons(true);
       RepaintWizard(WizardHandle);
@@ -217,7 +211,7 @@ void FetchArchiveLibrary() {
       return;
     }
     ReleaseArchiveLibrary();
-    DeleteFetchedFile(library);
+    DeleteHeldFile(library);
   }
   if (!DownloadFile(kArchiveLibraryName, "下载解压支持库文件", nullptr, SignedBuild())) {
     if (AbortFlag == 1) EndProcess();
@@ -283,7 +277,7 @@ std::string FetchPackage(bool qgi) {
       downloaded ? CheckFileSignature(package, form, digest) && PackageAnswersRequest(package)
                  : SignedFileHeld(package) || CheckFileSignature(package, form);
   if (accepted) return package;
-  if (downloaded) DeleteFetchedFile(package);
+  if (downloaded) DeleteHeldFile(package);
   ShowSignatureFailureBox(SplitFolderAndFile(package).file);
   EndWithoutPackage(qgi);
 }

@@ -128,4 +128,9 @@ void ReleaseHeld(const std::string& path) {
   std::erase_if(Holds, [&](const HeldFile& held) { return held.path() == path; });
 }
 
+void DeleteHeldFile(const std::string& path) {
+  ReleaseHeld(path);
+  DeleteFileA(path.c_str());
+}
+
 }  // namespace orvane

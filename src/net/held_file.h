@@ -55,5 +55,7 @@ void KeepHeld(HeldFile file);
 // Null when the wizard holds no file of that path.
 HeldFile* FindHeld(const std::string& path);
 void ReleaseHeld(const std::string& path);
+// Lets go of the wizard's hold of `path`, if it has one, and deletes it.
+void DeleteHeldFile(const std::string& path);
 
 }  // namespace orvane

@@ -58,16 +58,10 @@ void Repaint() {
   EndProgram();
 }
 
-// The wizard lets go of a file it holds before it deletes it.
-void DeletePackageFile(const std::string& path) {
-  ReleaseHeld(path);
-  DeleteFileA(path.c_str());
-}
-
 // Nothing of a package that fails its check, or is not the one asked for,
 // is shown or used; a copy the wizard fetched itself is not kept either.
 [[noreturn]] void RefusePackage(const std::string& path, bool downloaded) {
-  if (downloaded) DeletePackageFile(path);
+  if (downloaded) DeleteHeldFile(path);
   ShowSignatureFailureBox(SplitFolderAndFile(path).file);
   EndProgram();
 }
@@ -116,7 +110,7 @@ void LoadPackageFile(std::string path) {
                     MB_YESNO | MB_ICONERROR) != IDYES) {
       EndProgram();
     }
-    DeletePackageFile(path);
+    DeleteHeldFile(path);
   }
 }
 
