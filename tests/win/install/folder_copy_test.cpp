@@ -16,21 +16,6 @@
 namespace orvane::install_test {
 namespace {
 
-// Opens a file so that nobody else may open it, for one scope.
-class LockedFile {
- public:
-  explicit LockedFile(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~LockedFile() { Release(); }
-  bool locked() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void Release() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-  }
-
- private:
-  HANDLE handle_;
-};
-
 class FolderCopyTest : public WizardTest {
  protected:
   void SetUp() override {
@@ -139,10 +124,10 @@ TEST_F(FolderCopyTest, AnEmptyFolderGivesGoOnAndNoQuestion) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(FolderCopyTest, ALockedFileIsAskedAboutWithTheSystemsReasonAndRetriedUntilItWorks) {
+TEST_F(FolderCopyTest, AFileInUseIsAskedAboutWithTheSystemsReasonAndRetriedUntilItWorks) {
   ThreeFilesOverOldOnes();
-  auto lock = std::make_unique<LockedFile>(target_ + "b.txt");
-  ASSERT_TRUE(lock->locked());
+  auto lock = std::make_unique<FileInUse>(target_ + "b.txt");
+  ASSERT_TRUE(lock->held());
   int asked = 0;
   BoxAnswerer boxes([&](const driver::MessageBoxInfo&) {
     // Twice Retry while the file is still in use, then free it.
@@ -167,8 +152,8 @@ TEST_F(FolderCopyTest, ALockedFileIsAskedAboutWithTheSystemsReasonAndRetriedUnti
 
 TEST_F(FolderCopyTest, IgnoreLeavesTheFileAndGoesOn) {
   ThreeFilesOverOldOnes();
-  LockedFile lock(target_ + "b.txt");
-  ASSERT_TRUE(lock.locked());
+  FileInUse lock(target_ + "b.txt");
+  ASSERT_TRUE(lock.held());
   BoxAnswerer boxes([](const driver::MessageBoxInfo&) { return IDIGNORE; });
   EXPECT_EQ(CopyFolderTree(WizardHandle, source_, target_), kCopyNext);
   lock.Release();
@@ -182,8 +167,8 @@ TEST_F(FolderCopyTest, AbortStopsTheWholeCopy) {
   ThreeFilesOverOldOnes();
   CreateDirectoryA((source_ + "sub").c_str(), nullptr);
   WriteBytes(source_ + "sub\\x.txt", "x");
-  LockedFile lock(target_ + "a.txt");
-  ASSERT_TRUE(lock.locked());
+  FileInUse lock(target_ + "a.txt");
+  ASSERT_TRUE(lock.held());
   BoxAnswerer boxes([](const driver::MessageBoxInfo&) { return IDABORT; });
   EXPECT_EQ(CopyFolderTree(WizardHandle, source_, target_), kCopyStop);
   lock.Release();
@@ -202,8 +187,8 @@ TEST_F(FolderCopyTest, TheArchiverLibraryAndTheUpdaterFailSilently) {
   WriteBytes(source_ + "zz.txt", "after them");
   WriteBytes(target_ + "7-Zip32.DLL", "library in use");
   WriteBytes(target_ + "update.exe", "updater in use");
-  LockedFile library(target_ + "7-Zip32.DLL");
-  LockedFile updater(target_ + "update.exe");
+  FileInUse library(target_ + "7-Zip32.DLL");
+  FileInUse updater(target_ + "update.exe");
   BoxAnswerer boxes([](const driver::MessageBoxInfo&) { return IDABORT; });
   EXPECT_EQ(CopyFolderTree(WizardHandle, source_, target_), kCopyNext);
   EXPECT_TRUE(boxes.boxes().empty());

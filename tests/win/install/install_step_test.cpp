@@ -347,11 +347,10 @@ TEST_F(InstallStepTest, AnOwnWorkFolderThatCannotBeEmptiedGivesWayToTheNextName)
   ASSERT_TRUE(CreateDirectoryA(own.c_str(), nullptr));
   WriteBytes(own + kWorkFolderMarkerName, WorkFolderMarkerText());
   WriteBytes(own + "held.dat", "held by someone");
-  HANDLE held =
-      CreateFileA((own + "held.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FileInUse held(own + "held.dat");
+  ASSERT_TRUE(held.held());
   InstallCleanly("step-held-work", ProgramFolder + "temp.orvane");
-  CloseHandle(held);
+  held.Release();
   EXPECT_EQ(ReadBytes(own + "held.dat"), "held by someone");
   EXPECT_EQ(ReadBytes(own + kWorkFolderMarkerName), WorkFolderMarkerText()) << "still the wizard's";
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "win/driver/ui_driver.h"
@@ -31,6 +32,25 @@ bool FolderExists(const std::string& path);
 // ending in "\").
 std::string BuildFolder();
 std::string DataFolder();
+
+// A file in use elsewhere: open for reading with `sharing` (0: nobody
+// else may open it at all) for one scope, or until Release.
+class FileInUse {
+ public:
+  explicit FileInUse(const std::string& path, DWORD sharing = 0)
+      : handle_(
+            CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  FileInUse(const FileInUse&) = delete;
+  FileInUse& operator=(const FileInUse&) = delete;
+  ~FileInUse() { Release(); }
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (held()) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+
+ private:
+  HANDLE handle_;
+};
 
 // Answers every message box of this process from a second thread: the
 // answer function gets the box and returns the button to press. The boxes

@@ -48,23 +48,6 @@ Tree Snapshot(const std::string& root) {
   return tree;
 }
 
-// A file held open with the given sharing for one scope.
-class HeldFile {
- public:
-  HeldFile(const std::string& path, DWORD sharing)
-      : handle_(
-            CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  ~HeldFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 // A folder on another volume than the wizard's temporary folder, where the
 // system has one (/dev/shm is its own file system on Linux), made afresh;
 // empty otherwise.
@@ -158,12 +141,12 @@ TEST_F(UpdateRollbackTest, AnAbortedUpdateLeavesTheTargetAsItWasAndIgnoreKeepsOn
       WriteBytes(usersKeep + "notes.txt", "mine");
     }
     const Tree before = Snapshot(target_);
-    std::unique_ptr<HeldFile> lock;
-    if (road.lock == Lock::kTargetFile) lock = std::make_unique<HeldFile>(target_ + "c.txt", 0);
+    std::unique_ptr<FileInUse> lock;
+    if (road.lock == Lock::kTargetFile) lock = std::make_unique<FileInUse>(target_ + "c.txt", 0);
     if (road.lock == Lock::kTargetFileReadShared) {
-      lock = std::make_unique<HeldFile>(target_ + "c.txt", FILE_SHARE_READ);
+      lock = std::make_unique<FileInUse>(target_ + "c.txt", FILE_SHARE_READ);
     }
-    if (road.lock == Lock::kSourceFile) lock = std::make_unique<HeldFile>(work_ + "c.txt", 0);
+    if (road.lock == Lock::kSourceFile) lock = std::make_unique<FileInUse>(work_ + "c.txt", 0);
     ASSERT_TRUE(!lock || lock->held());
 
     int newAtTheBox = 0;
@@ -214,15 +197,15 @@ TEST_F(UpdateRollbackTest, AnAbortedUpdateLeavesTheTargetAsItWasAndIgnoreKeepsOn
 // it is named in one box, and its old version stays where it was kept.
 TEST_F(UpdateRollbackTest, AFileThatCannotBePutBackIsNamedWithWhereItsOldVersionWaits) {
   Prepare();
-  auto locked = std::make_unique<HeldFile>(target_ + "c.txt", 0);
-  std::unique_ptr<HeldFile> newOneInUse;
+  auto locked = std::make_unique<FileInUse>(target_ + "c.txt", 0);
+  std::unique_ptr<FileInUse> newOneInUse;
   std::string inUse;
   BoxAnswerer boxes([&](const driver::MessageBoxInfo& box) {
     if (box.caption != kCopyFailureCaption) return IDOK;
     for (const char* name : {"a.txt", "b.txt", "sub\\d.txt"}) {
       if (inUse.empty() && ReadBytes(target_ + name).rfind("new", 0) == 0) {
         inUse = name;
-        newOneInUse = std::make_unique<HeldFile>(target_ + name, 0);
+        newOneInUse = std::make_unique<FileInUse>(target_ + name, 0);
       }
     }
     return IDABORT;
